@@ -51,24 +51,22 @@ namespace {
 enum class ESources { kMade, kOtherTools, kOwnOutputs };
 
 // A format, and which cell of its table a test takes: a column (an entry of its Channels pop-up, of those
-// the suite takes: every mEvery-th from the first), or for its own outputs the outputs of one format, so
-// that each test is a short one and the test runner spreads a format's table over its processes.
+// the suite takes: every mEvery-th from the first), for other tools' files every column of one family of
+// them (EToolFamily), or for its own outputs the outputs of one format, so that each test is a short one,
+// makes only the sources it converts, and the test runner spreads a format's table over its processes.
 struct SMatrixFormat
 {
     const char* mName;
     UInt32 mFileType;
     UInt32 mCodec;
-    // The column, or for its own outputs the format (of kFormats) whose outputs are the sources.
+    // The column, the family of other tools' files, or for its own outputs the format (of kFormats) whose
+    // outputs are the sources.
     UInt32 mCell = 0;
-    // How many of them the suite has: a pop-up that gains or loses an entry fails the suite until its
+    // How many columns the suite has: a pop-up that gains or loses an entry fails the suite until its
     // instantiation follows.
     UInt32 mCells = 1;
     ESources mSources = ESources::kMade;
     UInt32 mEvery = 1;
-    // Which share of the sources (every mParts-th from the mPart-th): a column of other tools' files of a
-    // slow codec is too long for one test.
-    UInt32 mPart = 0;
-    UInt32 mParts = 1;
 };
 
 // Every output format, once.
@@ -90,45 +88,51 @@ std::ostream& operator<<(std::ostream& stream, const SMatrixFormat& format)
 {
     if (format.mSources == ESources::kOwnOutputs)
         return stream << format.mName << " of its own " << kFormats[format.mCell].mName << " outputs";
-    static const char* const kSources[] = {"", " of other tools' sources"};
-    stream << format.mName << " column " << (format.mCell + 1) << "/" << format.mCells;
-    if (format.mParts > 1)
-        stream << " part " << (format.mPart + 1) << "/" << format.mParts;
-    return stream << kSources[int(format.mSources)];
+    if (format.mSources == ESources::kOtherTools)
+        return stream << format.mName << " of " << toolFamilyName(EToolFamily(format.mCell)) << " files, "
+                      << format.mCells << (format.mCells == 1 ? " column" : " columns");
+    return stream << format.mName << " column " << (format.mCell + 1) << "/" << format.mCells;
 }
 
-// The test's name: its column, or the format whose outputs it reads.
+// The test's name: its column, the family of other tools' files it reads, or the format whose outputs it
+// reads.
 std::string sCellName(const ::testing::TestParamInfo<SMatrixFormat>& info)
 {
     std::string name;
-    if (info.param.mSources == ESources::kOwnOutputs)
+    if (info.param.mSources == ESources::kOwnOutputs) {
         name = std::string("From") + kFormats[info.param.mCell].mName;
-    else
+    } else if (info.param.mSources == ESources::kOtherTools) {
+        // Each word of the family's name begun in capitals.
+        bool wordStarts = true;
+        for (const char* c = toolFamilyName(EToolFamily(info.param.mCell)); *c != 0; c++) {
+            name += wordStarts ? char(std::toupper(uint8_t(*c))) : *c;
+            wordStarts = (*c == ' ');
+        }
+    } else {
         name = "Column" + std::to_string(info.param.mCell + 1) + "of" + std::to_string(info.param.mCells);
-    if (info.param.mParts > 1)
-        name += "Part" + std::to_string(info.param.mPart + 1) + "of" + std::to_string(info.param.mParts);
+    }
     name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return !std::isalnum(uint8_t(c)); }),
                name.end());
     return name;
 }
 
-// Every cell of a format's table in the suite (and every part of its sources), one test each.
-std::vector<SMatrixFormat> sCells(SMatrixFormat format, UInt32 cells, UInt32 parts = 1)
+// Every cell of a format's table in the suite, one test each: its columns, or (of other tools' files, whose
+// columns are that many) the families of other tools' files.
+std::vector<SMatrixFormat> sCells(SMatrixFormat format, UInt32 columns)
 {
     std::vector<SMatrixFormat> all;
-    for (UInt32 cell = 0; cell < cells; cell++)
-        for (UInt32 part = 0; part < parts; part++) {
-            format.mCell = cell;
-            format.mCells = cells;
-            format.mPart = part;
-            format.mParts = parts;
-            all.push_back(format);
-        }
+    const UInt32 cells = (format.mSources == ESources::kOtherTools) ? UInt32(kToolFamilies) : columns;
+    for (UInt32 cell = 0; cell < cells; cell++) {
+        format.mCell = cell;
+        format.mCells = columns;
+        all.push_back(format);
+    }
     return all;
 }
 
-// Other tools' files of the table's layouts, made once a process, in a folder of their own that outlives
-// each test's: every column of a format reads the same files, and making them costs more than a column.
+// Other tools' files of the table's layouts, each family made when a test first asks for it, once a process,
+// in a folder of its own that outlives each test's: making them costs more than converting them, and a
+// process running some of the tests (a share of a suite) makes only the families of those.
 class CSharedToolSources
 {
 public:
@@ -140,18 +144,22 @@ public:
         if (!mFolder.empty())
             removeTemporaryFolder(mFolder);
     }
-    const std::vector<SSource>& sources()
+    const std::vector<SSource>& sources(EToolFamily family)
     {
-        if (mFolder.empty()) {
+        if (mFolder.empty())
             mFolder = makeTemporaryFolder();
-            mSources = otherToolSources(mFolder + "/tools");
-        }
-        return mSources;
+        auto made = mSources.find(family);
+        if (made == mSources.end())
+            made = mSources
+                       .emplace(family,
+                                otherToolSources(mFolder + "/tools" + std::to_string(size_t(family)), family))
+                       .first;
+        return made->second;
     }
 
 private:
     std::string mFolder;
-    std::vector<SSource> mSources;
+    std::map<EToolFamily, std::vector<SSource>> mSources;
 };
 
 CSharedToolSources sSharedToolSources;
@@ -255,7 +263,8 @@ protected:
         for (size_t s = 0; s < sources.size(); s++) {
             if (sources[s].mFile.empty()) {
                 mSourceFiles.push_back(sSourceName(s) + ".wav");
-                std::ofstream(pathOf("lib/" + mSourceFiles.back()), std::ios::binary) << waveBytes(sources[s]);
+                std::ofstream(pathOf("lib/" + mSourceFiles.back()), std::ios::binary)
+                    << waveBytes(sources[s]);
             } else {
                 const std::filesystem::path file(sources[s].mFile);
                 mSourceFiles.push_back(sSourceName(s) + file.extension().string());
@@ -394,17 +403,19 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     for (size_t e = 0; e < offered.size(); e += format.mEvery)
         entries.push_back(offered[e]);
     if (format.mSources != ESources::kOwnOutputs) {
-        // One column a test.
         ASSERT_EQ(entries.size(), format.mCells) << "the suite's instantiation has another count of columns";
-        entries = {entries[format.mCell]};
     }
+    // One column a test of the made files.
+    if (format.mSources == ESources::kMade)
+        entries = {entries[format.mCell]};
     std::vector<SSource> sources;
     switch (format.mSources) {
     case ESources::kMade:
         sources = allSources();
         break;
     case ESources::kOtherTools:
-        sources = sSharedToolSources.sources();
+        ASSERT_LT(format.mCell, kToolFamilies);
+        sources = sSharedToolSources.sources(EToolFamily(format.mCell));
         break;
     case ESources::kOwnOutputs:
         ASSERT_LT(format.mCell, std::size(kFormats));
@@ -413,16 +424,10 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     }
     // Every family has sources of every kind it makes (a tool that made none would leave its rows out), and
     // every format's own outputs are sources.
-    if (format.mSources == ESources::kOwnOutputs) {
-        ASSERT_FALSE(sources.empty());
-    } else {
+    if (format.mSources == ESources::kMade) {
         ASSERT_GT(sources.size(), 40u);
-    }
-    if (format.mParts > 1) {
-        std::vector<SSource> part;
-        for (size_t s = format.mPart; s < sources.size(); s += format.mParts)
-            part.push_back(sources[s]);
-        sources = std::move(part);
+    } else {
+        ASSERT_FALSE(sources.empty());
     }
     // The sources, converted by the test's column.
     addSources(sources);
@@ -441,30 +446,22 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " faults in " << cells << " cells:" << list;
 }
 
-// One suite per format and family of sources, a test per column (per format of its own outputs), so that
-// the test runner deals each suite's tests out over its processes. The counts are the columns each pop-up
-// has (of those the family takes).
-#define SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, cells, sources, every)                           \
+// One suite per format and family of sources, a test per column (per family of other tools' files, per
+// format of its own outputs), so that the test runner deals each suite's tests out over its processes. The
+// counts are the columns each pop-up has (of those the family takes).
+#define SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, columns, sources, every)                         \
     INSTANTIATE_TEST_SUITE_P(                                                                                \
         prefix, ProcessorSpeakerMatrix,                                                                      \
         ::testing::ValuesIn(speakermatrix::sCells(                                                           \
-            {name, fileType, codec, 0, 1, speakermatrix::ESources::sources, every}, cells)),                 \
+            {name, fileType, codec, 0, 1, speakermatrix::ESources::sources, every}, columns)),               \
         speakermatrix::sCellName)
-#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, cells)                                           \
-    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, cells, kMade, 1)
-#define SPEAKER_MATRIX_TOOLS_SUITE(prefix, name, fileType, codec, cells)                                     \
-    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, cells, kOtherTools, 1)
-// A column of other tools' files in parts of their sources.
-#define SPEAKER_MATRIX_TOOLS_PARTS(prefix, name, fileType, codec, parts)                                     \
-    INSTANTIATE_TEST_SUITE_P(                                                                                \
-        prefix, ProcessorSpeakerMatrix,                                                                      \
-        ::testing::ValuesIn(speakermatrix::sCells(                                                           \
-            {name, fileType, codec, 0, 1, speakermatrix::ESources::kOtherTools, 1}, 1, parts)),              \
-        speakermatrix::sCellName)
+#define SPEAKER_MATRIX_SUITE(prefix, name, fileType, codec, columns)                                         \
+    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, columns, kMade, 1)
+#define SPEAKER_MATRIX_TOOLS_SUITE(prefix, name, fileType, codec, columns)                                   \
+    SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, columns, kOtherTools, 1)
 #define SPEAKER_MATRIX_OWN_SUITE(prefix, name, fileType, codec)                                              \
     SPEAKER_MATRIX_CELLS(prefix, name, fileType, codec, UInt32(std::size(speakermatrix::kFormats)),          \
                          kOwnOutputs, 1)
-
 SPEAKER_MATRIX_SUITE(WAVE, "WAVE", 'WAVE', 'NONE', 25);
 // Broadcast WAVE states its speakers as WAVE does, by the same format chunk, and the speaker rule takes both
 // alike: every fourth of its entries in the pop-up's order ("Unchanged" first) shows that it follows WAVE,
@@ -485,11 +482,11 @@ SPEAKER_MATRIX_SUITE(SoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE',
 SPEAKER_MATRIX_TOOLS_SUITE(ToolsWAVE, "WAVE", 'WAVE', 'NONE', 9);
 SPEAKER_MATRIX_CELLS(ToolsBroadcastWAVE, "Broadcast WAVE", 'BWF ', 'NONE', 3, kOtherTools, 4);
 SPEAKER_MATRIX_TOOLS_SUITE(ToolsAIFF, "AIFF", kAIFFFileType, 'NONE', 9);
-SPEAKER_MATRIX_TOOLS_PARTS(ToolsFLAC, "FLAC", 'FLAC', 'FLAC', 3);
-SPEAKER_MATRIX_TOOLS_PARTS(ToolsOggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 3);
-SPEAKER_MATRIX_TOOLS_PARTS(ToolsOggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 2);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsFLAC, "FLAC", 'FLAC', 'FLAC', 1);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsOggFLAC, "Ogg FLAC", kOggFileType, 'FLAC', 1);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsOggVorbis, "Ogg Vorbis", kOggFileType, 'Vorb', 1);
 SPEAKER_MATRIX_TOOLS_SUITE(ToolsMP3, "MP3", CMP3MediaFile::kFileType, 'LAME', 1);
-SPEAKER_MATRIX_TOOLS_PARTS(ToolsAAC, "AAC", kMP4FileType, 'mp4a', 6);
+SPEAKER_MATRIX_TOOLS_SUITE(ToolsAAC, "AAC", kMP4FileType, 'mp4a', 1);
 SPEAKER_MATRIX_TOOLS_SUITE(ToolsAppleLossless, "Apple Lossless", kMP4FileType, 'alac', 7);
 SPEAKER_MATRIX_TOOLS_SUITE(ToolsAU, "AU", kAUFileType, 'NONE', 9);
 SPEAKER_MATRIX_TOOLS_SUITE(ToolsSoundDesignerII, "Sound Designer II", kSD2FileType, 'NONE', 9);

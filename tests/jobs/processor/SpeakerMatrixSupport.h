@@ -445,7 +445,8 @@ inline std::string pathForFFmpeg(const std::string& path, bool oggFLAC)
     // One call: the depth on its first line, then the mask comment when there is one.
     const auto flacToolReads = [&path] {
         const std::string shown =
-            runCommand("metaflac --show-bps --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK '" + path + "'").second;
+            runCommand("metaflac --show-bps --show-tag=WAVEFORMATEXTENSIBLE_CHANNEL_MASK '" + path + "'")
+                .second;
         return (shown.rfind("32\n", 0) == 0) || (shown.find('\n') + 1 < shown.size());
     };
     if (oggFLAC || ((extension == ".flac") && flacToolReads())) {
@@ -601,9 +602,34 @@ inline std::vector<SSource> aiffLayoutTagSources(const std::string& folder)
 // file where a format refuses some layout); the flac tool's FLAC of every source of the table, with its mask
 // comment, and of its plain counts and named layouts without one (FLAC's own layouts of the count); sox's
 // WAVE and libsndfile's Sound Designer II of the plain counts. Only files that are sources of their own are
-// kept (sourcesOfFiles). Then AIFF of every layout tag (aiffLayoutTagSources).
-inline std::vector<SSource> otherToolSources(const std::string& folder)
+// kept (sourcesOfFiles). Then AIFF of every layout tag (aiffLayoutTagSources). They come in families, each
+// made alone (otherToolSources makes one), so that a test of one family makes only its files.
+enum class EToolFamily {
+    // ffmpeg's formats, in the order of its run below.
+    kFFmpegWAVE,
+    kFFmpegFloatWAVE,
+    kFFmpegAIFF,
+    kFFmpegFLAC,
+    kFFmpegOggVorbis,
+    kFFmpegAAC,
+    kFlacTool,
+    kSoxAndLibsndfile,
+    kAIFFLayoutTags,
+};
+constexpr size_t kToolFamilies = size_t(EToolFamily::kAIFFLayoutTags) + 1;
+
+inline const char* toolFamilyName(EToolFamily family)
 {
+    static const char* const kNames[kToolFamilies] = {
+        "ffmpeg WAVE", "ffmpeg float WAVE", "ffmpeg AIFF",        "ffmpeg FLAC",     "ffmpeg Ogg Vorbis",
+        "ffmpeg AAC",  "flac tool",         "sox and libsndfile", "AIFF layout tags"};
+    return kNames[size_t(family)];
+}
+
+inline std::vector<SSource> otherToolSources(const std::string& folder, EToolFamily family)
+{
+    if (family == EToolFamily::kAIFFLayoutTags)
+        return aiffLayoutTagSources(folder + "/tags");
     const std::vector<SSource> made = allSources();
     const std::vector<std::string> wave = writeWAVEFiles(made, folder + "/made");
     std::vector<std::string> paths, labels;
@@ -624,14 +650,21 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
         std::set<std::string> mOnly;
         std::set<std::string> mNot;
     };
-    const SFFmpegFormat formats[] = {
-        {"ffmpeg WAVE", "wav", "-c:a pcm_s16le", {}, {}},
-        {"ffmpeg float WAVE", "wav", "-c:a pcm_f32le", {}, {}},
-        {"ffmpeg AIFF", "aif", "-c:a pcm_s16be", {}, {}},
-        {"ffmpeg FLAC", "flac", "-c:a flac", {}, {}},
-        {"ffmpeg Ogg Vorbis", "ogg", "-c:a libvorbis", {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"}, {}},
-        {"ffmpeg AAC", "m4a", "-c:a aac -b:a 256k", {}, {"downmix"}}};
+    const SFFmpegFormat formats[] = {{"ffmpeg WAVE", "wav", "-c:a pcm_s16le", {}, {}},
+                                     {"ffmpeg float WAVE", "wav", "-c:a pcm_f32le", {}, {}},
+                                     {"ffmpeg AIFF", "aif", "-c:a pcm_s16be", {}, {}},
+                                     {"ffmpeg FLAC", "flac", "-c:a flac", {}, {}},
+                                     {"ffmpeg Ogg Vorbis",
+                                      "ogg",
+                                      "-c:a libvorbis",
+                                      {"mono", "stereo", "3.0", "quad", "5.0", "5.1", "6.1", "7.1"},
+                                      {}},
+                                     {"ffmpeg AAC", "m4a", "-c:a aac -b:a 256k", {}, {"downmix"}}};
+    static_assert(sizeof(formats) / sizeof(formats[0]) == size_t(EToolFamily::kFFmpegAAC) + 1,
+                  "a family for each of ffmpeg's formats");
     for (size_t f = 0; f < std::size(formats); f++) {
+        if (f != size_t(family))
+            continue;
         std::vector<size_t> named;
         for (size_t s = 0; s < made.size(); s++)
             if ((ffmpegLayouts().count(made[s].mLabel) != 0) &&
@@ -639,7 +672,8 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
                 (formats[f].mNot.count(made[s].mLabel) == 0))
                 named.push_back(s);
         auto output = [&](size_t s) {
-            return folder + "/ffmpeg" + std::to_string(f) + "-" + std::to_string(s) + "." + formats[f].mExtension;
+            return folder + "/ffmpeg" + std::to_string(f) + "-" + std::to_string(s) + "." +
+                   formats[f].mExtension;
         };
         auto command = [&](const std::vector<size_t>& which) {
             std::string inputs, outputs;
@@ -659,6 +693,8 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
 
     // The flac tool writes its outputs beside its inputs, in one run for all of them.
     for (const bool withMask : {true, false}) {
+        if (family != EToolFamily::kFlacTool)
+            break;
         const std::string tool = folder + (withMask ? "/flac" : "/flac-nomask");
         std::filesystem::create_directories(tool);
         std::string inputs;
@@ -672,7 +708,7 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
             add(tool + "/" + std::to_string(s) + ".flac",
                 std::string(withMask ? "flac tool " : "flac tool without mask ") + made[s].mLabel);
     }
-    for (size_t s = 0; s < made.size(); s++)
+    for (size_t s = 0; (family == EToolFamily::kSoxAndLibsndfile) && (s < made.size()); s++)
         if (!made[s].mStatesMask) {
             const std::string path = folder + "/sox" + std::to_string(s) + ".wav";
             runCommand("sox '" + wave[s] + "' '" + path + "'");
@@ -680,7 +716,7 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
         }
     // libsndfile's Sound Designer II of the plain counts: its sidecar the bare fork, which states the count
     // alone.
-    for (size_t s = 0; s < made.size(); s++)
+    for (size_t s = 0; (family == EToolFamily::kSoxAndLibsndfile) && (s < made.size()); s++)
         if (!made[s].mStatesMask) {
             const std::string path = folder + "/sndfile" + std::to_string(s) + ".sd2";
             runCommand("sndfile-convert -pcm24 '" + wave[s] + "' '" + path + "'");
@@ -690,10 +726,7 @@ inline std::vector<SSource> otherToolSources(const std::string& folder)
     for (std::string& path : decodedPaths)
         if (std::filesystem::path(path).extension() == ".sd2")
             path = pathForFFmpeg(path, false);
-    std::vector<SSource> sources = sourcesOfFiles(paths, labels, decodedPaths);
-    for (SSource& tagged : aiffLayoutTagSources(folder + "/tags"))
-        sources.push_back(std::move(tagged));
-    return sources;
+    return sourcesOfFiles(paths, labels, decodedPaths);
 }
 
 } // namespace speakermatrix

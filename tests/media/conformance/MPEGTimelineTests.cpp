@@ -4,6 +4,7 @@
 // there. Audio lost at the end is told: the whole read holds what is intact, and the reader says that the
 // audio ended short of its stated length.
 #include "ConformanceSupport.h"
+#include "TimelineSources.h"
 
 #include "../../AACFirstPacketFixtures.h"
 #include "../../CodecSourceFiles.h"
@@ -232,30 +233,30 @@ SMPEGTimelineRead sMPEGTimelineReadFrom(SRegistryReader& reader, SInt64 frame)
 class MPEGTimeline : public CConformanceFolderTest
 {
 protected:
-    // Four seconds of noise that never repeats, and other noise for the second part of a join.
-    void makeSources()
-    {
-        for (const auto& [name, noise] : {std::pair<const char*, const char*>{"source.wav", "pinknoise"},
-                                          std::pair<const char*, const char*>{"other.wav", "brownnoise"}})
-            ASSERT_TRUE(sMPEGTimelineRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16",
-                                          mFolder + "/" + name, "synth", "4", noise, "vol", "0.5"}));
-    }
     // Makes the row's file, decodes it with ffmpeg and with our reader, and holds the two against each
     // other, whole and from positions.
     void check(const SMPEGTimelineRow& row);
 };
 
-// The MPEG-4 rows apart, a suite of their own: each suite has its own time to run.
+// A row of the tables a test, so that the test runner deals them out over its processes.
+class MPEGTimelineRow : public MPEGTimeline, public ::testing::WithParamInterface<SMPEGTimelineRow>
+{
+};
+
+// MPEG-4 damaged otherwise than the rows are.
 class MPEG4Timeline : public MPEGTimeline
 {
 };
 
 void MPEGTimeline::check(const SMPEGTimelineRow& row)
 {
-    const std::string folder = mFolder + "/" + std::to_string(std::hash<std::string>()(row.mName));
-    std::filesystem::create_directory(folder);
-    const std::string path = folder + "/file." + sMPEGTimelineExtension(row.mCodec);
-    ASSERT_TRUE(sMakeMPEGTimelineFile(row, folder, mFolder + "/source.wav", mFolder + "/other.wav", path));
+    // Four seconds of noise that never repeats, and other noise for the second part of a join: made once a
+    // process.
+    const std::string source = timeline::timelineSource("source.wav"),
+                      other = timeline::timelineSource("other.wav");
+    ASSERT_FALSE(source.empty() || other.empty());
+    const std::string path = mFolder + "/file." + sMPEGTimelineExtension(row.mCodec);
+    ASSERT_TRUE(sMakeMPEGTimelineFile(row, mFolder, source, other, path));
     const bool lossless = (row.mCodec == EMPEGTimelineCodec::kAppleLossless);
     const double tolerance = lossless ? 0.0 : kLossyTolerance;
     const bool cutShort = (row.mChange == EMPEGTimelineChange::kCutShort);
@@ -321,14 +322,11 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
     }
 }
 
-} // namespace
-
-TEST_F(MPEGTimeline, MP3CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEveryPosition)
+std::vector<SMPEGTimelineRow> sMP3TimelineRows()
 {
-    ASSERT_NO_FATAL_FAILURE(makeSources());
     using enum EMPEGTimelineCodec;
     using enum EMPEGTimelineChange;
-    const SMPEGTimelineRow rows[] = {
+    return {
         {"MP3 with a Xing and LAME header", kMP3, kNothing},
         {"MP3 cut before the input", kMP3, kCutBeforeInput},
         {"MP3 cut after the input", kMP3, kCutAfterInput},
@@ -341,21 +339,8 @@ TEST_F(MPEGTimeline, MP3CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEver
          kFrameHeaderZeroed},
         {"constant bit rate MP3 without a header, a packet dropped", kMP3WithoutHeader, kPacketDropped},
         {"constant bit rate MP3 without a header, cut short", kMP3WithoutHeader, kCutShort},
-    };
-    for (const SMPEGTimelineRow& row : rows) {
-        SCOPED_TRACE(row.mName);
-        check(row);
-    }
-}
-
-// Files appended to one another, whose first VBR header speaks of the first part alone, and files damaged
-// in the frames the LAME header's encoder delay drops.
-TEST_F(MPEGTimeline, MP3JoinedByCatOrDamagedAtItsStartReadsAsFFmpegDecodesItFromEveryPosition)
-{
-    ASSERT_NO_FATAL_FAILURE(makeSources());
-    using enum EMPEGTimelineCodec;
-    using enum EMPEGTimelineChange;
-    const SMPEGTimelineRow rows[] = {
+        // Files appended to one another, whose first VBR header speaks of the first part alone, and files
+        // damaged in the frames the LAME header's encoder delay drops.
         {"MP3 joined by cat", kMP3, kCatJoined},
         {"MP3 joined by cat to a much shorter one", kMP3, kCatJoinedShort},
         {"MP3 joined by cat to one without a header", kMP3, kCatJoinedWithoutHeader},
@@ -364,18 +349,13 @@ TEST_F(MPEGTimeline, MP3JoinedByCatOrDamagedAtItsStartReadsAsFFmpegDecodesItFrom
         {"MP3, the second frame's header zeroed", kMP3, kFrameHeaderZeroed, 1, true},
         {"MP3, the third frame's header zeroed", kMP3, kFrameHeaderZeroed, 2, true},
     };
-    for (const SMPEGTimelineRow& row : rows) {
-        SCOPED_TRACE(row.mName);
-        check(row);
-    }
 }
 
-TEST_F(MPEG4Timeline, MPEG4CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEveryPosition)
+std::vector<SMPEGTimelineRow> sMPEG4TimelineRows()
 {
-    ASSERT_NO_FATAL_FAILURE(makeSources());
     using enum EMPEGTimelineCodec;
     using enum EMPEGTimelineChange;
-    const SMPEGTimelineRow rows[] = {
+    return {
         {"AAC", kAAC, kNothing},
         {"AAC cut before the input", kAAC, kCutBeforeInput},
         {"AAC cut after the input", kAAC, kCutAfterInput},
@@ -390,11 +370,31 @@ TEST_F(MPEG4Timeline, MPEG4CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromE
         {"Apple Lossless with a packet dropped", kAppleLossless, kPacketDropped},
         {"Apple Lossless cut short", kAppleLossless, kCutShort},
     };
-    for (const SMPEGTimelineRow& row : rows) {
-        SCOPED_TRACE(row.mName);
-        check(row);
-    }
 }
+
+// How a failure names its row.
+void PrintTo(const SMPEGTimelineRow& row, std::ostream* stream)
+{
+    *stream << row.mName;
+}
+
+// The test's name: the row's, in words run together.
+std::string sMPEGTimelineRowName(const ::testing::TestParamInfo<SMPEGTimelineRow>& info)
+{
+    return timeline::testNameOfWords(info.param.mName);
+}
+
+} // namespace
+
+TEST_P(MPEGTimelineRow, CutJoinedRemuxedAndDamagedReadsAsFFmpegDecodesItFromEveryPosition)
+{
+    SCOPED_TRACE(GetParam().mName);
+    check(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(MP3, MPEGTimelineRow, ::testing::ValuesIn(sMP3TimelineRows()), sMPEGTimelineRowName);
+INSTANTIATE_TEST_SUITE_P(MPEG4, MPEGTimelineRow, ::testing::ValuesIn(sMPEG4TimelineRows()),
+                         sMPEGTimelineRowName);
 
 // An MPEG-4 packet that lies past the end of the file while the packets after it are there (its chunk offset
 // damaged): the whole read holds every packet before it and then says the audio is lost, rather than end

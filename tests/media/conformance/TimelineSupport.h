@@ -8,6 +8,7 @@
 
 #include "ConformanceSupport.h"
 
+#include <cctype>
 #include <functional>
 #include <optional>
 
@@ -148,7 +149,8 @@ struct STimelineRow
     const char* mCodec;
     const char* mMade;
     const char* mDone;
-    // Makes the file at the path (the folder holds the row's sources).
+    // Makes the file at the path from the sources; the folder is the test's own, for what the making leaves
+    // beside the file.
     std::function<bool(const std::string& folder, const std::string& path)> mMake;
     // Where audio is lost, on the reader's timeline: reads that come to it are refused (at the end: told).
     // lostTo is where every position is read again as the peer decodes it (past the packet that only
@@ -167,7 +169,23 @@ struct STimelineRow
     // peer would not tell (frames taken out or put out of order): the length is the reference's, and the
     // lost audio is in it. None: the row's file.
     std::function<bool(const std::string& folder, const std::string& path)> mReference = {};
+    // Completes the row where its loss or its positions lie where the pages of a source put them: asked
+    // when the row's test runs, so that listing the rows makes no source.
+    std::function<void(STimelineRow& row)> mPlace = {};
 };
+
+// A row's words as a test's name: each word begun in capitals, run together ("frame's" one word).
+inline std::string testNameOfWords(const char* words)
+{
+    std::string name;
+    bool wordStarts = true;
+    for (const char* c = words; *c != 0; c++) {
+        if (std::isalnum(UInt8(*c)))
+            name += wordStarts ? char(std::toupper(UInt8(*c))) : *c;
+        wordStarts = !std::isalnum(UInt8(*c)) && (*c != '\'');
+    }
+    return name;
+}
 
 // One read from the position (a seek; from where the reader stands without one), up to the frames asked or
 // the end; the samples and the code the read ended with.

@@ -3,40 +3,18 @@
 // decode (TimelineSupport.h): the identified length, the whole read and a read from every position agree and
 // hold the peer's samples there, and lost audio is refused where a read comes to it, the intact audio beside
 // it read all the same.
+#include "TimelineSources.h"
 #include "TimelineSupport.h"
 
 #include "media/flac/FLACHeaderBlocks.h"
-
-#include "../../CodecSourceFiles.h"
 
 namespace timelinerows {
 
 using namespace timeline;
 
-constexpr UInt32 kTimelineFrames = 176400;
 // A page or packet of a lossy codec after a loss only primes the decoder: the peer's samples are read
 // again this far past the lost page.
 constexpr SInt64 kPrimedAfter = 2048;
-
-// White noise at full scale, which the flac tool stores verbatim, with a frame header planted in the audio
-// of every block of 4,096 frames: a copy of what no reader is to take for a frame.
-std::vector<int16_t> sHeaderShapedNoise()
-{
-    std::vector<int16_t> samples(size_t(kTimelineFrames) * 2);
-    UInt32 state = 2024;
-    for (int16_t& sample : samples) {
-        state = state * 1664525u + 1013904223u;
-        sample = int16_t(state >> 16);
-    }
-    UInt8 header[6] = {0xFF, 0xF8, 0xC9, 0x18, 0x05, 0};
-    header[5] = flacCRC8(header, 5);
-    for (size_t block = 0; block + 4096 <= kTimelineFrames; block += 4096)
-        for (size_t word = 0; word < 3; word++)
-            for (size_t channel = 0; channel < 2; channel++)
-                samples[(block + 1000 + word) * 2 + channel] =
-                    int16_t(UInt16((header[2 * word] << 8) | header[2 * word + 1]));
-    return samples;
-}
 
 // Whether header-shaped bytes lie inside the first frame of the native stream.
 bool sFirstFrameHoldsAHeader(const std::vector<UInt8>& flac)
@@ -61,13 +39,6 @@ size_t sFLACFrameNumbered(const std::vector<UInt8>& flac, UInt64 number)
             header && (header->mNumber == number))
             return at;
     return 0;
-}
-
-bool sRun(const std::vector<std::string>& command)
-{
-    SPeerRun run = runPeer(command);
-    EXPECT_EQ(run.mStatus, 0) << describe(command) << "\n" << run.mOutput;
-    return run.mStatus == 0;
 }
 
 using SEdit = std::function<bool(std::vector<UInt8>&)>;
@@ -138,11 +109,11 @@ SEdit sJoinFrameEdited(size_t index, EFrameEdit edit)
     };
 }
 
-// The file of that name in the folder, changed by the edit.
+// The source of that name, changed by the edit.
 std::function<bool(const std::string&, const std::string&)> sEdited(const char* name, SEdit edit)
 {
-    return [name, edit](const std::string& folder, const std::string& path) {
-        std::vector<UInt8> bytes = readFileBytes(folder + "/" + name);
+    return [name, edit](const std::string&, const std::string& path) {
+        std::vector<UInt8> bytes = readFileBytes(timelineSource(name));
         if (bytes.empty() || !edit(bytes))
             return false;
         writeFileBytes(path, bytes);
@@ -150,31 +121,58 @@ std::function<bool(const std::string&, const std::string&)> sEdited(const char* 
     };
 }
 
-// ffmpeg's stream copy of the file of that name, with its options before (input side) or after the input.
+// The file at the path changed by the edit.
+bool sEditedInPlace(const std::string& path, const SEdit& edit)
+{
+    std::vector<UInt8> bytes = readFileBytes(path);
+    if (bytes.empty() || !edit(bytes))
+        return false;
+    writeFileBytes(path, bytes);
+    return true;
+}
+
+// ffmpeg's stream copy of the file at the path (a source or the test's own), with its options before (input
+// side) or after the input.
+bool sFFmpegCopyOf(const std::string& from, const std::vector<std::string>& before,
+                   const std::vector<std::string>& after, const std::string& path)
+{
+    std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y"};
+    command.insert(command.end(), before.begin(), before.end());
+    command.insert(command.end(), {"-i", from});
+    command.insert(command.end(), after.begin(), after.end());
+    command.insert(command.end(), {"-c", "copy", path});
+    return runTool(command);
+}
+
+// ffmpeg's stream copy of the source of that name.
 std::function<bool(const std::string&, const std::string&)>
 sFFmpegCopy(const char* name, std::vector<std::string> before, std::vector<std::string> after = {})
 {
-    return [name, before, after](const std::string& folder, const std::string& path) {
-        std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y"};
-        command.insert(command.end(), before.begin(), before.end());
-        command.insert(command.end(), {"-i", folder + "/" + name});
-        command.insert(command.end(), after.begin(), after.end());
-        command.insert(command.end(), {"-c", "copy", path});
-        return sRun(command);
+    return [name, before, after](const std::string&, const std::string& path) {
+        return sFFmpegCopyOf(timelineSource(name), before, after, path);
     };
 }
 
-// ffmpeg's concat copy of the files of those names, one after another.
+// ffmpeg's concat copy of the files at those paths, one after another; its list is kept in the folder.
+bool sFFmpegJoinOf(const std::vector<std::string>& paths, const std::string& folder, const std::string& path)
+{
+    std::string list;
+    for (const std::string& part : paths)
+        list += "file '" + part + "'\n";
+    const std::vector<UInt8> bytes(list.begin(), list.end());
+    writeFileBytes(folder + "/join.txt", bytes);
+    return runTool({"ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", folder + "/join.txt",
+                    "-c", "copy", path});
+}
+
+// ffmpeg's concat copy of the sources of those names.
 std::function<bool(const std::string&, const std::string&)> sFFmpegJoin(std::vector<std::string> names)
 {
     return [names](const std::string& folder, const std::string& path) {
-        std::string list;
+        std::vector<std::string> paths;
         for (const std::string& name : names)
-            list += "file '" + folder + "/" + name + "'\n";
-        const std::vector<UInt8> bytes(list.begin(), list.end());
-        writeFileBytes(folder + "/join.txt", bytes);
-        return sRun({"ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", folder + "/join.txt",
-                     "-c", "copy", path});
+            paths.push_back(timelineSource(name));
+        return sFFmpegJoinOf(paths, folder, path);
     };
 }
 
@@ -225,21 +223,22 @@ bool sOggFLACTotalDamaged(std::vector<UInt8>& ogg)
     return true;
 }
 
-// The granule of the page of that index (counted from the first audio page) of the file in the folder.
-SInt64 sGranuleOf(const std::string& path, SInt64 fromFirstAudio)
+// The granule of the page of that index (counted from the first audio page) of the source of that name.
+SInt64 sGranuleOf(const char* name, SInt64 fromFirstAudio)
 {
-    const std::vector<UInt8> ogg = readFileBytes(path);
+    const std::vector<UInt8> ogg = readFileBytes(timelineSource(name));
+    const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
     const SInt64 index = SInt64(firstOggAudioPage(ogg)) + fromFirstAudio;
-    return (index >= 0) ? oggGranule(ogg, oggPages(ogg)[size_t(index)].first) : 0;
+    return ((index >= 0) && (size_t(index) < pages.size())) ? oggGranule(ogg, pages[size_t(index)].first) : 0;
 }
 
-// The files of those names in the folder, one after another (as `cat` joins them).
+// The sources of those names, one after another (as `cat` joins them).
 std::function<bool(const std::string&, const std::string&)> sCat(std::vector<std::string> names)
 {
-    return [names](const std::string& folder, const std::string& path) {
+    return [names](const std::string&, const std::string& path) {
         std::vector<UInt8> bytes;
         for (const std::string& name : names) {
-            const std::vector<UInt8> part = readFileBytes(folder + "/" + name);
+            const std::vector<UInt8> part = readFileBytes(timelineSource(name));
             if (part.empty())
                 return false;
             bytes.insert(bytes.end(), part.begin(), part.end());
@@ -249,47 +248,15 @@ std::function<bool(const std::string&, const std::string&)> sCat(std::vector<std
     };
 }
 
-class Timeline : public CConformanceFolderTest
+// A row of the table a test, so that the test runner deals the rows out over its processes; each makes the
+// sources its row is made from, once a process.
+class TimelineRow : public CConformanceFolderTest, public ::testing::WithParamInterface<size_t>
 {
 protected:
-    void SetUp() override
-    {
-        CConformanceFolderTest::SetUp();
-        const std::string source = mFolder + "/source.wav", shaped = mFolder + "/shaped.wav";
-        // Noise that never repeats, so that audio from the wrong place can't match.
-        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "4",
-                          "pinknoise", "vol", "0.5"}));
-        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/flac.flac", source}));
-        // Another sound, shorter, for joins.
-        const std::string second = mFolder + "/second.wav";
-        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", second, "synth", "1.5",
-                          "brownnoise", "vol", "0.5"}));
-        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/second.flac", second}));
-        ASSERT_TRUE(sRun({"flac", "-s", "-f", "--ogg", "-o", mFolder + "/flac.oga", source}));
-        ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/oggenc.ogg", source}));
-        ASSERT_TRUE(sRun(
-            {"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "libvorbis", mFolder + "/ffmpeg.ogg"}));
-        ASSERT_TRUE(sRun({"oggenc", "-Q", "-o", mFolder + "/second.ogg", second}));
-        ASSERT_TRUE(sRun({"ffmpeg", "-v", "error", "-y", "-i", second, "-c:a", "libvorbis",
-                          mFolder + "/second-ffmpeg.ogg"}));
-        ASSERT_TRUE(codecsources::writeWAVE(shaped, sHeaderShapedNoise()));
-        // Six channels of 24-bit brown noise whose frame at 2.82 s holds, in its audio, bytes that read as
-        // the header of a frame numbered 5: sox's noise from where one such frame begins.
-        ASSERT_TRUE(sRun({"sox", "-R", "-n", "-r", "48000", "-c", "6", "-b", "24", mFolder + "/brown.wav",
-                          "synth", "88.4", "brownnoise", "vol", "0.5", "trim", "4046848s", "4"}));
-        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/brown.flac", mFolder + "/brown.wav"}));
-        ASSERT_TRUE(sRun({"flac", "-s", "-f", "-o", mFolder + "/shaped.flac", shaped}));
-        mFrames = decodeByFFmpeg(mFolder + "/flac.flac", 2).mFrames;
-        ASSERT_GT(mFrames, 40 * 4096);
-    }
-
     void check(const STimelineRow& row);
-
-    // The frames of the source.
-    SInt64 mFrames = 0;
 };
 
-void Timeline::check(const STimelineRow& row)
+void TimelineRow::check(const STimelineRow& row)
 {
     const std::string path =
         mFolder + "/row." + std::string(std::strcmp(row.mCodec, "FLAC") == 0 ? "flac" : "ogg");
@@ -314,7 +281,7 @@ void Timeline::check(const STimelineRow& row)
     // out: so does every read here).
     SInt64 length = peer.mFrames, lead = 0;
     if (row.mLengthBeforeDamage && !row.mReference) {
-        length = mFrames;
+        length = kTimelineFrames;
     } else if (lossy && !row.mPeerDecodesTheLength) {
         // ffprobe states only the last stream of a chain (N/A for some): lossless rows go by the decode.
         std::map<std::string, std::string> facts = ffprobeFacts(path);
@@ -418,10 +385,11 @@ SMake sOneAudioPage(SMake make)
 SMake sJoinCuts(const char* laterFrom)
 {
     return [laterFrom](const std::string& folder, const std::string& path) {
-        return sFFmpegCopy("flac.flac", {}, {"-t", "1"})(folder, folder + "/first-cut.flac") &&
-               sFFmpegCopy("flac.flac", {"-ss", laterFrom}, {"-t", "1"})(folder,
-                                                                         folder + "/later-cut.flac") &&
-               sFFmpegJoin({"first-cut.flac", "later-cut.flac"})(folder, path);
+        const std::string flac = timelineSource("flac.flac"), first = folder + "/first-cut.flac",
+                          later = folder + "/later-cut.flac";
+        return sFFmpegCopyOf(flac, {}, {"-t", "1"}, first) &&
+               sFFmpegCopyOf(flac, {"-ss", laterFrom}, {"-t", "1"}, later) &&
+               sFFmpegJoinOf({first, later}, folder, path);
     };
 }
 
@@ -433,12 +401,22 @@ STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, SIn
         "FLAC", "flac, two encodes joined by ffmpeg -f concat -c copy", done,
         [frame, edit](const std::string& folder, const std::string& path) {
             return sFFmpegJoin({"flac.flac", "second.flac"})(folder, path) &&
-                   sEdited("row.flac", sJoinFrameEdited(frame, edit))(folder, path);
+                   sEditedInPlace(path, sJoinFrameEdited(frame, edit));
         },
         std::pair(lostFrom, lostFrom + 4096));
     row.mReference = sFFmpegJoin({"flac.flac", "second.flac"});
     return row;
 }
+
+// A row whose loss and positions are placed by the pages of the source, once it is made.
+STimelineRow sPlacedRow(STimelineRow row, std::function<void(STimelineRow&)> place)
+{
+    row.mPlace = std::move(place);
+    return row;
+}
+
+// A loss a row's mPlace places.
+const std::pair<SInt64, SInt64> kLossPlacedLater = {0, 0};
 
 // Each FLAC frame of an Ogg file, in order: the indexes of the pages its packet begins and ends on, and its
 // samples.
@@ -479,36 +457,45 @@ std::vector<SOggFLACFrame> sOggFLACFrames(const std::vector<UInt8>& ogg)
     return frames;
 }
 
-// An Ogg FLAC file of parts (made by the make from the folder's sources) from which the page on which the
-// frame playing at the sample begins is cut out, every checksum right: the frames whose packets lie on it
-// are lost. The reads are held to the peer's decode of the intact file.
-STimelineRow sOggFLACPageCutRow(const char* made, const char* done,
-                                std::function<bool(const std::string&, const std::string&)> make,
-                                const std::string& folder, SInt64 sample)
+// In an intact Ogg FLAC file, the page on which the frame playing at the sample begins, and the samples of
+// the frames whose packets lie on it, which are lost with it.
+struct SOggFLACPageCut
 {
-    const std::string intact = folder + "/intact.ogg";
-    std::optional<std::pair<SInt64, SInt64>> lost;
-    size_t cut = 0;
-    if (make(folder, intact)) {
-        SInt64 at = 0;
-        const std::vector<SOggFLACFrame> frames = sOggFLACFrames(readFileBytes(intact));
-        for (size_t i = 0; (i < frames.size()) && (at <= sample); at += frames[i++].mBlockSize)
-            cut = frames[i].mFirstPage;
-        at = 0;
-        for (const SOggFLACFrame& frame : frames) {
-            if ((frame.mFirstPage <= cut) && (frame.mLastPage >= cut))
-                lost = std::pair(lost ? lost->first : at, at + frame.mBlockSize);
-            at += frame.mBlockSize;
-        }
+    size_t mPage = 0;
+    std::optional<std::pair<SInt64, SInt64>> mLost;
+};
+
+SOggFLACPageCut sOggFLACPageCutAt(const std::vector<UInt8>& ogg, SInt64 sample)
+{
+    SOggFLACPageCut cut;
+    const std::vector<SOggFLACFrame> frames = sOggFLACFrames(ogg);
+    SInt64 at = 0;
+    for (size_t i = 0; (i < frames.size()) && (at <= sample); at += frames[i++].mBlockSize)
+        cut.mPage = frames[i].mFirstPage;
+    at = 0;
+    for (const SOggFLACFrame& frame : frames) {
+        if ((frame.mFirstPage <= cut.mPage) && (frame.mLastPage >= cut.mPage))
+            cut.mLost = std::pair(cut.mLost ? cut.mLost->first : at, at + frame.mBlockSize);
+        at += frame.mBlockSize;
     }
-    EXPECT_TRUE(lost) << "no page to cut at sample " << sample;
+    return cut;
+}
+
+// An Ogg FLAC file of parts (made by the make from the sources) from which the page on which the frame
+// playing at the sample begins is cut out, every checksum right: the frames whose packets lie on it are
+// lost. The reads are held to the peer's decode of the intact file; the loss is placed from the intact file
+// when the row's test runs.
+STimelineRow sOggFLACPageCutRow(const char* made, const char* done,
+                                std::function<bool(const std::string&, const std::string&)> make, SInt64 sample)
+{
     STimelineRow row = sRow(
         "Ogg FLAC", made, done,
-        [make, cut](const std::string& from, const std::string& path) {
-            if (!make(from, path))
+        [make, sample](const std::string& folder, const std::string& path) {
+            if (!make(folder, path))
                 return false;
             std::vector<UInt8> ogg = readFileBytes(path);
             const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+            const size_t cut = sOggFLACPageCutAt(ogg, sample).mPage;
             if (cut >= pages.size())
                 return false;
             ogg.erase(ogg.begin() + SInt64(pages[cut].first),
@@ -516,19 +503,28 @@ STimelineRow sOggFLACPageCutRow(const char* made, const char* done,
             writeFileBytes(path, ogg);
             return true;
         },
-        lost.value_or(std::pair(SInt64(0), SInt64(1))));
+        kLossPlacedLater);
     row.mReference = make;
+    row.mPlace = [make, sample](STimelineRow& placed) {
+        const std::string folder = makeTemporaryFolder();
+        const std::string intact = folder + "/intact.ogg";
+        std::optional<std::pair<SInt64, SInt64>> lost;
+        if (!folder.empty() && make(folder, intact))
+            lost = sOggFLACPageCutAt(readFileBytes(intact), sample).mLost;
+        if (!folder.empty())
+            removeTemporaryFolder(folder);
+        EXPECT_TRUE(lost) << "no page to cut at sample " << sample;
+        placed.mLost = lost.value_or(std::pair(SInt64(0), SInt64(1)));
+    };
     return row;
 }
 
-} // namespace timelinerows
-
-using namespace timelinerows;
-
-TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
+// Every row of the table. Listing them makes no source: a row that a source's pages place is completed when
+// its test runs (mPlace).
+std::vector<STimelineRow> sMakeTimelineRows()
 {
-    const SInt64 length = mFrames;
-    const STimelineRow rows[] = {
+    const SInt64 length = kTimelineFrames;
+    std::vector<STimelineRow> rows = {
         sRow("FLAC", "flac", "as made", sEdited("flac.flac", [](std::vector<UInt8>&) { return true; })),
         // ffmpeg keeps the frames' numbers and STREAMINFO's total: the first frame is sample 0, and the last
         // frame's end, not the total, ends the stream.
@@ -672,56 +668,48 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
         sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.7 -t 1.5 on the output side",
              sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "1.5"}), std::nullopt, false, {43417, 44032}),
     };
-    for (const STimelineRow& row : rows) {
-        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
-        check(row);
-    }
+    auto add = [&rows](std::initializer_list<STimelineRow> more) { rows.insert(rows.end(), more); };
 
     // Frames lost or out of order inside a join: the frames' numbers tell the loss, as in a stream of one
     // part, and the audio around it is read.
-    const STimelineRow joinLosses[] = {
+    add({
         sJoinEditedRow("the first part's frame 20 taken out", 20, EFrameEdit::kRemoved, 20 * 4096),
         sJoinEditedRow("the second part's frame 5 taken out", 44 + 5, EFrameEdit::kRemoved,
                        length + 5 * 4096),
         sJoinEditedRow("the first part's frames 20 and 21 swapped", 20, EFrameEdit::kSwapped, 20 * 4096),
         sJoinEditedRow("the second part's frame 5 renumbered, its CRCs made anew", 44 + 5,
                        EFrameEdit::kRenumbered, length + 5 * 4096),
-    };
-    for (const STimelineRow& row : joinLosses) {
-        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
-        check(row);
-    }
+    });
 
     // Ogg Vorbis that lost a page: the lost page's granules say where.
-    const std::string oggenc = mFolder + "/oggenc.ogg";
-    const STimelineRow lost[] = {
-        sRow("Ogg Vorbis", "oggenc", "an audio page in the middle failing its checksum",
-             sEdited("oggenc.ogg", sOggPageLost(2, false)),
-             std::pair(sGranuleOf(oggenc, 1), sGranuleOf(oggenc, 2))),
-        sRow("Ogg Vorbis", "oggenc", "an audio page in the middle missing",
-             sEdited("oggenc.ogg", sOggPageLost(2, true)),
-             std::pair(sGranuleOf(oggenc, 1), sGranuleOf(oggenc, 2))),
-        sRow("Ogg Vorbis", "oggenc", "the first audio page failing its checksum",
-             sEdited("oggenc.ogg", sOggPageLost(0, false)), std::pair(SInt64(0), sGranuleOf(oggenc, 0))),
-    };
-    for (const STimelineRow& row : lost) {
-        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
-        check(row);
-    }
+    add({
+        sPlacedRow(sRow("Ogg Vorbis", "oggenc", "an audio page in the middle failing its checksum",
+                        sEdited("oggenc.ogg", sOggPageLost(2, false)), kLossPlacedLater),
+                   [](STimelineRow& row) {
+                       row.mLost = std::pair(sGranuleOf("oggenc.ogg", 1), sGranuleOf("oggenc.ogg", 2));
+                   }),
+        sPlacedRow(sRow("Ogg Vorbis", "oggenc", "an audio page in the middle missing",
+                        sEdited("oggenc.ogg", sOggPageLost(2, true)), kLossPlacedLater),
+                   [](STimelineRow& row) {
+                       row.mLost = std::pair(sGranuleOf("oggenc.ogg", 1), sGranuleOf("oggenc.ogg", 2));
+                   }),
+        sPlacedRow(sRow("Ogg Vorbis", "oggenc", "the first audio page failing its checksum",
+                        sEdited("oggenc.ogg", sOggPageLost(0, false)), kLossPlacedLater),
+                   [](STimelineRow& row) { row.mLost = std::pair(SInt64(0), sGranuleOf("oggenc.ogg", 0)); }),
+    });
 
     // Pages whose granules lie with their checksums right: ffmpeg plays the packets in file order, and so is
     // each page's audio read after the page before it.
-    const STimelineRow misplaced[] = {
+    add({
         sRow("Ogg Vorbis", "oggenc", "a page's granule too high by 2^40",
              sEdited("oggenc.ogg", sOggGranuleMoved(3, SInt64(1) << 40))),
-        sRow("Ogg Vorbis", "oggenc", "a page's granule too low by 1,000",
-             sEdited("oggenc.ogg", sOggGranuleMoved(3, -1000)), std::nullopt, false,
-             {sGranuleOf(oggenc, 2) - 1000, sGranuleOf(oggenc, 3) - 1000, sGranuleOf(oggenc, 3) - 1}),
-    };
-    for (const STimelineRow& row : misplaced) {
-        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
-        check(row);
-    }
+        sPlacedRow(sRow("Ogg Vorbis", "oggenc", "a page's granule too low by 1,000",
+                        sEdited("oggenc.ogg", sOggGranuleMoved(3, -1000))),
+                   [](STimelineRow& row) {
+                       row.mPositions = {sGranuleOf("oggenc.ogg", 2) - 1000,
+                                         sGranuleOf("oggenc.ogg", 3) - 1000, sGranuleOf("oggenc.ogg", 3) - 1};
+                   }),
+    });
 
     // Ogg Vorbis joined and cut: ffmpeg plays the packets in file order. Joined parts are one stream whose
     // granules leave out the audio of the join (the first part's last packet, no longer cut, and the second
@@ -730,7 +718,7 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
     const SInt64 second = 66150;
     const std::vector<SInt64> joins = {length - 1,   length,       length + 1,    length + 239,
                                        length + 240, length + 241, length + 4096, length + 40000};
-    const STimelineRow joinedAndCut[] = {
+    add({
         sPeerLengthRow(sRow("Ogg Vorbis", "oggenc, two encodes", "joined by ffmpeg -f concat -c copy",
                             sFFmpegJoin({"oggenc.ogg", "second.ogg"}), std::nullopt, false, joins)),
         sPeerLengthRow(sRow("Ogg Vorbis", "ffmpeg, two encodes", "joined by ffmpeg -f concat -c copy",
@@ -743,26 +731,13 @@ TEST_F(Timeline, EveryCodecReadsAsItsPeerDecodesWholeAndFromEveryPosition)
              sOneAudioPage(sFFmpegCopy("oggenc.ogg", {"-ss", "1.3", "-t", "0.2"}))),
         sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.7 -t 0.3 on the output side to one audio page",
              sOneAudioPage(sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "0.3"}))),
-    };
-    for (const STimelineRow& row : joinedAndCut) {
-        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
-        check(row);
-    }
-}
+    });
 
-// Ogg FLAC of parts that number their frames from 0 each: joined in one stream by ffmpeg's concat copy, whose
-// granules go on, or chained as streams of their own by `cat`. ffmpeg plays every part, one after another.
-TEST_F(Timeline, OggFLACPartsPlayOneAfterAnother)
-{
-    const std::string second = mFolder + "/second.wav", source = mFolder + "/source.wav";
-    // flac gives every file it makes in one second the same serial number unless told.
-    ASSERT_TRUE(
-        sRun({"flac", "-s", "-f", "--ogg", "--serial-number=7", "-o", mFolder + "/second.oga", second}));
-    ASSERT_TRUE(sRun({"ffmpeg", "-v", "error", "-y", "-i", source, "-c:a", "flac", mFolder + "/ffmpeg.oga"}));
-    ASSERT_TRUE(
-        sRun({"ffmpeg", "-v", "error", "-y", "-i", second, "-c:a", "flac", mFolder + "/ffmpeg-second.oga"}));
-    const std::vector<SInt64> atTheJoin = {mFrames - 1, mFrames, mFrames + 1, mFrames + 4096};
-    const STimelineRow rows[] = {
+    // Ogg FLAC of parts that number their frames from 0 each: joined in one stream by ffmpeg's concat copy,
+    // whose granules go on, or chained as streams of their own by `cat`. ffmpeg plays every part, one after
+    // another.
+    const std::vector<SInt64> atTheJoin = {length - 1, length, length + 1, length + 4096};
+    add({
         sRow("Ogg FLAC", "flac --ogg, two encodes", "joined by ffmpeg -f concat -c copy",
              sFFmpegJoin({"flac.oga", "second.oga"}), std::nullopt, false, atTheJoin),
         sRow("Ogg FLAC", "ffmpeg, two encodes", "joined by ffmpeg -f concat -c copy",
@@ -776,20 +751,62 @@ TEST_F(Timeline, OggFLACPartsPlayOneAfterAnother)
         sOggFLACPageCutRow(
             "flac --ogg, two encodes",
             "joined by ffmpeg -f concat -c copy, the shorter first, a page of the second part cut out",
-            sFFmpegJoin({"second.oga", "flac.oga"}), mFolder, 66150 + 80000),
+            sFFmpegJoin({"second.oga", "flac.oga"}), 66150 + 80000),
         sOggFLACPageCutRow(
             "ffmpeg, two encodes",
             "joined by ffmpeg -f concat -c copy, the shorter first, a page of the second part cut out",
-            sFFmpegJoin({"ffmpeg-second.oga", "ffmpeg.oga"}), mFolder, 66150 + 80000),
+            sFFmpegJoin({"ffmpeg-second.oga", "ffmpeg.oga"}), 66150 + 80000),
         sOggFLACPageCutRow("flac --ogg, two encodes",
                            "chained by cat, the shorter first, a page of the second stream cut out",
-                           sCat({"second.oga", "flac.oga"}), mFolder, 66150 + 80000),
+                           sCat({"second.oga", "flac.oga"}), 66150 + 80000),
         sOggFLACPageCutRow("ffmpeg, two encodes",
                            "chained by cat, the shorter first, a page of the second stream cut out",
-                           sCat({"ffmpeg-second.oga", "ffmpeg.oga"}), mFolder, 66150 + 80000),
-    };
-    for (const STimelineRow& row : rows) {
-        SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
-        check(row);
-    }
+                           sCat({"ffmpeg-second.oga", "ffmpeg.oga"}), 66150 + 80000),
+    });
+    return rows;
 }
+
+// The table, listed once a process.
+const std::vector<STimelineRow>& sTimelineRows()
+{
+    static const std::vector<STimelineRow> rows = sMakeTimelineRows();
+    return rows;
+}
+
+// The rows of the codec, by their index in the table.
+std::vector<size_t> sTimelineRowsOf(const char* codec)
+{
+    const std::vector<STimelineRow>& rows = sTimelineRows();
+    std::vector<size_t> of;
+    for (size_t index = 0; index < rows.size(); index++)
+        if (std::strcmp(rows[index].mCodec, codec) == 0)
+            of.push_back(index);
+    return of;
+}
+
+// The test's name: how its row's file was made and what was then done to it, each in words run together.
+std::string sTimelineRowName(const ::testing::TestParamInfo<size_t>& info)
+{
+    const STimelineRow& row = sTimelineRows().at(info.param);
+    return testNameOfWords(row.mMade) + "_" + testNameOfWords(row.mDone);
+}
+
+} // namespace timelinerows
+
+using namespace timelinerows;
+
+TEST_P(TimelineRow, ReadsAsItsPeerDecodesWholeAndFromEveryPosition)
+{
+    STimelineRow row = sTimelineRows().at(GetParam());
+    SCOPED_TRACE(std::string(row.mCodec) + ", made by " + row.mMade + ", " + row.mDone);
+    if (row.mPlace)
+        row.mPlace(row);
+    check(row);
+}
+
+// A suite a codec, each with the share of the table's cost its rows take.
+INSTANTIATE_TEST_SUITE_P(FLAC, TimelineRow, ::testing::ValuesIn(sTimelineRowsOf("FLAC")), sTimelineRowName);
+INSTANTIATE_TEST_SUITE_P(OggFLAC, TimelineRow, ::testing::ValuesIn(sTimelineRowsOf("Ogg FLAC")),
+                         sTimelineRowName);
+INSTANTIATE_TEST_SUITE_P(OggVorbis, TimelineRow, ::testing::ValuesIn(sTimelineRowsOf("Ogg Vorbis")),
+                         sTimelineRowName);
