@@ -153,12 +153,20 @@ void PreferencesWindowController::buildView()
     // Ctrl+Tab and Ctrl+Shift+Tab turn the panes from wherever the keyboard is, as in any tabbed dialog.
     // The tab widget sees those keys only from its own controls, not from OK and Cancel, and the rapid
     // convert pane's own pages would take them first: the window takes them before any control does.
-    // Ctrl+Shift+Tab comes as Backtab; the shortcut map also tries it as Shift+Tab.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this), &QShortcut::activated, this,
-            [this] { turnPane(1); });
-    for (const QKeySequence& keys :
-         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_Backtab)})
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this] { turnPane(-1); });
+    // Ctrl+Shift+Tab comes as Backtab, with Shift or (some keyboards) without. The X11 key map offers a
+    // key under several of those names at once, and a key that matches several sequences reaches the
+    // shortcut as ambiguous: each direction answers both ways.
+    auto addPaneKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { turnPane(step); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, step] { turnPane(step); });
+    };
+    addPaneKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1);
+    addPaneKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                 QKeySequence(Qt::CTRL | Qt::Key_Backtab)},
+                -1);
     resize(760, 600);
 }
 

@@ -138,7 +138,8 @@ TEST_F(PreferencesWindowTest, CtrlTabTurnsThePanesFromEveryControl)
         }
         for (const auto& [what, start] : starts) {
             for (const bool forward : {true, false}) {
-                SCOPED_TRACE("pane " + std::to_string(pane) + ", from " + what + (forward ? ", on" : ", back"));
+                SCOPED_TRACE("pane " + std::to_string(pane) + ", from " + what +
+                             (forward ? ", on" : ", back"));
                 panes->setCurrentIndex(pane);
                 const int page = pages->currentIndex();
                 const bool inPane = (start != tabs) && panes->isAncestorOf(start);
