@@ -23,6 +23,7 @@
 #include "views/HYTableView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -35,8 +36,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSlider>
 #include <QStandardItemModel>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -147,7 +150,52 @@ void PreferencesWindowController::buildView()
     new FocusChainOrder(this, {mTabView, buttons});
     connect(mOKButton, &QPushButton::clicked, this, [this] { closeWindowAndSaveChanges(); });
     connect(mCancelButton, &QPushButton::clicked, this, [this] { closeWindow(); });
+    // Ctrl+Tab and Ctrl+Shift+Tab turn the panes from wherever the keyboard is, as in any tabbed dialog.
+    // The tab widget sees those keys only from its own controls, not from OK and Cancel, and the rapid
+    // convert pane's own pages would take them first: the window takes them before any control does.
+    // Ctrl+Shift+Tab comes as Backtab, with Shift or (some keyboards) without. The X11 key map offers a
+    // key under several of those names at once, and a key that matches several sequences reaches the
+    // shortcut as ambiguous: each direction answers both ways.
+    auto addPaneKeys = [this](const QList<QKeySequence>& keys, int step) {
+        auto* shortcut = new QShortcut(this);
+        shortcut->setKeys(keys);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { turnPane(step); });
+        connect(shortcut, &QShortcut::activatedAmbiguously, this, [this, step] { turnPane(step); });
+    };
+    addPaneKeys({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, 1);
+    addPaneKeys({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                 QKeySequence(Qt::CTRL | Qt::Key_Backtab)},
+                -1);
     resize(760, 600);
+}
+
+void PreferencesWindowController::turnPane(int step)
+{
+    const int count = mTabView->count();
+    int pane = mTabView->currentIndex();
+    for (int pass = 0; pass < count; ++pass) {
+        pane = (pane + step + count) % count;
+        if (mTabView->isTabEnabled(pane))
+            break;
+    }
+    // The keyboard stays on the tab bar or the window's buttons; from a control of the pane that goes
+    // away it moves to the first control of the pane shown, or the tab bar when that pane has none.
+    QWidget* focus = QApplication::focusWidget();
+    QTabBar* tabs = mTabView->tabBar();
+    const bool focusInPane = (focus != nullptr) && (focus != tabs) && mTabView->isAncestorOf(focus);
+    mTabView->setCurrentIndex(pane);
+    if (!focusInPane)
+        return;
+    QWidget* shown = mTabView->currentWidget();
+    for (QWidget* next = tabs->nextInFocusChain(); next != tabs; next = next->nextInFocusChain()) {
+        if (shown->isAncestorOf(next) && next->isVisible() && next->isEnabled() &&
+            (next->focusPolicy() & Qt::TabFocus) && (next->focusProxy() == nullptr)) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    tabs->setFocus(Qt::TabFocusReason);
 }
 
 QWidget* PreferencesWindowController::buildGeneralPane()

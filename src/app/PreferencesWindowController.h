@@ -131,6 +131,8 @@ public:
 
 private:
     void buildView();
+    // Shows the next enabled pane (step 1) or the one before (−1), round from the last to the first.
+    void turnPane(int step);
     QWidget* buildGeneralPane();
     QWidget* buildDatabasePane();
     QWidget* buildColumnsPane(HYOutlineView*& outlineView, const char* name);

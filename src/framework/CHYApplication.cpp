@@ -17,7 +17,7 @@ const char* const CHYApplication::kAlertIconName = "BR.png";
 
 namespace {
 
-std::atomic<SInt32> sAlertMode{CHYApplication::kAlertModeAlert};
+std::atomic<SInt32> sAlertMode{CHYApplication::kAlertModeLogFileOnly};
 
 // An alert raised on another thread, on its way to the main thread.
 struct SQueuedAlert
@@ -62,9 +62,8 @@ void sReport(bool isError, const CString& text)
     if ((mode != CHYApplication::kAlertModeAlert) || (hooks.mShowAlert == nullptr))
         return;
 
+    // The program ships no icon of its own: without one the alert keeps its warning icon.
     std::string iconPath = platform::findResource(CHYApplication::kAlertIconName);
-    if (iconPath.empty())
-        return;
     CString title(isError ? "An error has occurred." : "Warning:");
     if (platform::isMainThread())
         sShowAlert(title, text, CString(iconPath));

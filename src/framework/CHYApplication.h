@@ -1,9 +1,12 @@
 // The application object of this program. Its constructor installs the warning and error procedures
 // that show every logged warning and error to the user, as the alert mode says:
-//     0  an alert: "Warning:" or "An error has occurred." with the message and the icon "BR.png" (nothing
-//        when that resource is missing)
+//     0  an alert: "Warning:" or "An error has occurred." with the message, and the icon "BR.png" when that
+//        resource exists (the alert's own warning icon when it does not)
 //     1  the log window (its reporters get the text)
 //     any other value: nothing beyond the log file
+// The mode at start is the log file only: alerts and the log window are what a step chooses for its own
+// warnings (the importer's from the user's preference), not something every warning logged elsewhere
+// should bring up.
 // Nothing is shown while alerts are suppressed (setSuppressErrorAlerts). An alert on the main thread waits
 // until the user has dismissed it; a warning or error logged on another thread queues its alert to the
 // main thread and goes on at once, since the main thread may be waiting for that thread.
@@ -28,8 +31,8 @@ public:
     CHYApplication();
     ~CHYApplication() override;
 
-    // The mode of the warning and error procedures, process-wide, 0 at start. A job may set it for one of
-    // its steps and restore the previous mode afterwards.
+    // The mode of the warning and error procedures, process-wide, kAlertModeLogFileOnly at start. A job may
+    // set it for one of its steps and restore the previous mode afterwards.
     static SInt32 getAlertMode();
     static void setAlertMode(SInt32 mode);
 

@@ -19,7 +19,6 @@
 #include "views/HYConstrainedViews.h"
 #include "views/MenuAdditions.h"
 
-#include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -242,12 +241,7 @@ TEST_F(AudioConvertWindowSplitSets, ASetLackingAFileIsToldAsTheImportPreferenceS
         {CHYApplication::kAlertModeLogWindow, false, true},
         {CHYApplication::kAlertModeLogFileOnly, false, false},
     };
-    // An alert is shown only where the application's icon resource exists: the test's resources get one.
-    QImage icon(32, 32, QImage::Format_RGBA8888);
-    icon.fill(QColor(180, 90, 20));
-    uitest::ExtraResources resources{uitest::ResourceFiles{}};
-    ASSERT_TRUE(icon.save(QString::fromStdString(resources.getFolder() + "/" + CHYApplication::kAlertIconName),
-                          "PNG"));
+    // The resources are the program's own, which hold no icon for alerts.
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mMode);
         mLogWindow->clear();
@@ -258,6 +252,8 @@ TEST_F(AudioConvertWindowSplitSets, ASetLackingAFileIsToldAsTheImportPreferenceS
             if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
                 alerts.push_back(sessionwindowtest::shownAlert(box, nullptr));
                 uitest::saveGrab(box, "lacking-alert");
+                // A person reads it first: the main loop runs meanwhile, the import's timer with it.
+                uitest::pumpFor(0.3);
                 QTest::mouseClick(box->findChild<QPushButton*>("alertButton0"), Qt::LeftButton);
             }
         });

@@ -177,7 +177,7 @@ protected:
     void TearDown() override
     {
         CMacOSApplication::setInterfaceHooks(SApplicationInterfaceHooks());
-        CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
+        CHYApplication::setAlertMode(CHYApplication::kAlertModeLogFileOnly);
         delete mApplication;
         mResources.reset();
         LogWindowTests::TearDown();

@@ -105,7 +105,7 @@ protected:
         delete mApplication;
         CMacOSApplication::setInterfaceHooks(SApplicationInterfaceHooks());
         platform::setResourceFolderPath(std::string());
-        CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
+        CHYApplication::setAlertMode(CHYApplication::kAlertModeLogFileOnly);
         setSuppressErrorAlerts(false);
         sRecord = nullptr;
         CTestFolderFixture::TearDown();
@@ -253,7 +253,8 @@ TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
         size_t alerts, logWindowWarnings, logWindowErrors;
     } cases[] = {
         {false, CHYApplication::kAlertModeAlert, true, 2, 0, 0},
-        {false, CHYApplication::kAlertModeAlert, false, 0, 0, 0},
+        // The program ships no icon: the alert shows all the same.
+        {false, CHYApplication::kAlertModeAlert, false, 2, 0, 0},
         {false, CHYApplication::kAlertModeLogWindow, true, 0, 1, 1},
         {false, CHYApplication::kAlertModeLogWindow, false, 0, 1, 1},
         {false, CHYApplication::kAlertModeLogFileOnly, true, 0, 0, 0},
@@ -296,7 +297,7 @@ TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
             EXPECT_EQ(mRecord.mAlerts[1].mTitle, "An error has occurred.");
             EXPECT_EQ(mRecord.mAlerts[1].mMessage, errorLine);
             for (const SShownAlert& alert : mRecord.mAlerts) {
-                EXPECT_EQ(alert.mIconPath, iconPath);
+                EXPECT_EQ(alert.mIconPath, c.iconPresent ? iconPath : std::string());
                 EXPECT_TRUE(alert.mOnMainThread);
             }
         }
@@ -307,9 +308,27 @@ TEST_F(Application, RoutesWarningsAndErrorsByTheAlertMode)
     }
 }
 
+// A new process tells the user of no warning or error: only a step that chooses otherwise (an import, by
+// the user's preference) brings up alerts or the log window, not every warning the program logs.
+TEST(ApplicationDeathTest, AtStartWarningsAndErrorsGoToTheLogFileOnly)
+{
+    sInFreshProcess([] {
+        SInterfaceRecord record;
+        sRecord = &record;
+        CMacOSApplication::setInterfaceHooks(sRecordingHooks());
+        CHYApplication application;
+        const bool logFileOnly = CHYApplication::getAlertMode() == CHYApplication::kAlertModeLogFileOnly;
+        logWarning(CString("low disk space"), CString("checking"), "/src/A.cpp", "check", 5);
+        logError(CString("no such file"), CString("opening"), "/src/B.cpp", "open", 7);
+        return logFileOnly && record.mAlerts.empty() && record.mLogWindowWarnings.empty() &&
+               record.mLogWindowErrors.empty();
+    });
+}
+
 TEST_F(Application, AnAlertFromAnotherThreadGoesToTheMainThreadWithoutWaiting)
 {
     makeFile("BR.png", "x");
+    CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
     CLogCapture output;
 
     // The main thread waits for the worker without running its loop, as a caller blocked on its workers

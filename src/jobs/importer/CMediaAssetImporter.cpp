@@ -170,7 +170,9 @@ void CMediaAssetImporter::stopNow()
 
 void CMediaAssetImporter::doWork()
 {
-    if (mQueue.getCount() == 0)
+    // A warning shown in an alert (the user's choice for import problems) runs the main loop until it is
+    // answered, and this job's timer with it: the step under way goes on once the alert is gone.
+    if (mInStep || (mQueue.getCount() == 0))
         return;
 
     SInt32 previousAlertMode = CHYApplication::getAlertMode();

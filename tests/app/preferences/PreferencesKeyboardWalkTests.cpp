@@ -107,6 +107,62 @@ TEST_F(PreferencesWindowTest, TabWalksEveryPaneWholeAndShiftTabWalksItBack)
                                         "mEditButton", "mRemoveButton", "mOKButton", "mCancelButton"}));
 }
 
+// Ctrl+Tab shows the next pane and Ctrl+Shift+Tab the one before, round at the ends, from wherever the
+// keyboard is: the tab bar, a control of the pane, OK, Cancel, and inside the rapid convert pane's own
+// pages, whose page stays as it was. The keyboard stays on the tab bar or a button; from a control of the
+// pane that goes it moves to a control of the pane shown.
+TEST_F(PreferencesWindowTest, CtrlTabTurnsThePanesFromEveryControl)
+{
+    show();
+    sActivate(&window());
+    QTabWidget* panes = window().mTabView;
+    QTabBar* tabs = panes->tabBar();
+    const int count = panes->count();
+    QTabWidget* pages = window().mRapidConvertParentView->findChild<QTabWidget*>();
+    ASSERT_NE(pages, nullptr);
+    // The control Tab reaches from the widget.
+    auto after = [](QWidget* widget) {
+        widget->setFocus();
+        sPress(Qt::Key_Tab);
+        return sFocus();
+    };
+    for (int pane = 0; pane < count; ++pane) {
+        panes->setCurrentIndex(pane);
+        std::vector<std::pair<std::string, QWidget*>> starts = {{"the tab bar", tabs},
+                                                                {"the pane's first control", after(tabs)},
+                                                                {"OK", window().mOKButton},
+                                                                {"Cancel", window().mCancelButton}};
+        if (panes->currentWidget() == window().mRapidConvertParentView) {
+            starts.emplace_back("the pages' tab bar", pages->tabBar());
+            starts.emplace_back("the page's first control", after(pages->tabBar()));
+        }
+        for (const auto& [what, start] : starts) {
+            for (const bool forward : {true, false}) {
+                SCOPED_TRACE("pane " + std::to_string(pane) + ", from " + what +
+                             (forward ? ", on" : ", back"));
+                panes->setCurrentIndex(pane);
+                const int page = pages->currentIndex();
+                const bool inPane = (start != tabs) && panes->isAncestorOf(start);
+                ASSERT_TRUE(panes->currentWidget()->isAncestorOf(start) || !inPane);
+                start->setFocus();
+                ASSERT_EQ(sFocus(), start) << sFocusName();
+                if (forward)
+                    sPress(Qt::Key_Tab, Qt::ControlModifier);
+                else
+                    sPress(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+                EXPECT_EQ(panes->currentIndex(), (pane + (forward ? 1 : count - 1)) % count);
+                EXPECT_EQ(pages->currentIndex(), page);
+                ASSERT_NE(sFocus(), nullptr);
+                if (inPane)
+                    EXPECT_TRUE(panes->currentWidget()->isAncestorOf(sFocus())) << sFocusName();
+                else
+                    EXPECT_EQ(sFocus(), start) << sFocusName();
+            }
+        }
+    }
+    uitest::saveGrab(&window(), "keys-ctrl-tab");
+}
+
 // In a list pane: the arrows choose a row, Tab and Shift+Tab leave the list, Space presses the button
 // reached, Space on a set's "default" box makes it its count's default; Return in the list is the
 // window's OK, Escape its Cancel.

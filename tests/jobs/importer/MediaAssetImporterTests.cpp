@@ -410,6 +410,7 @@ TEST_F(MediaAssetImporter, StepsRunInTheImportersAlertMode)
     for (SInt32 mode : modes)
         EXPECT_EQ(mode, CHYApplication::kAlertModeLogWindow);
     EXPECT_EQ(CHYApplication::getAlertMode(), CHYApplication::kAlertModeAlert);
+    CHYApplication::setAlertMode(CHYApplication::kAlertModeLogFileOnly);
 }
 
 TEST_F(MediaAssetImporter, ATimerTickTakesManyFilesAndPauseStopsBetweenFiles)

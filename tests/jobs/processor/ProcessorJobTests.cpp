@@ -288,7 +288,6 @@ TEST_F(ProcessorJob, SilentRefusalsWriteOneErrorLineEach)
         // Alerts of the step went to the log window; the mode before the run is back.
         EXPECT_EQ(alertModes.mModes, std::vector<SInt32>{CHYApplication::kAlertModeLogWindow});
         EXPECT_EQ(CHYApplication::getAlertMode(), CHYApplication::kAlertModeLogFileOnly);
-        CHYApplication::setAlertMode(CHYApplication::kAlertModeAlert);
     }
 }
 
