@@ -592,6 +592,25 @@ UInt64 CFileX::getOpenSize() const
     return UInt64(status.st_size);
 }
 
+bool CFileX::getOpenIdentity(SFileIdentity& identity) const
+{
+    int descriptor =
+        (mInternals->mStream != nullptr) ? ::fileno(mInternals->mStream) : mInternals->mDescriptor;
+    struct stat status;
+    const int got =
+        (descriptor >= 0) ? ::fstat(descriptor, &status) : ::stat(sPOSIXPath(*this).c_str(), &status);
+    if ((got != 0) || !S_ISREG(status.st_mode))
+        return false;
+    identity.mDevice = UInt64(status.st_dev);
+    identity.mInode = UInt64(status.st_ino);
+    identity.mSize = UInt64(status.st_size);
+    identity.mModifiedSeconds = SInt64(status.st_mtim.tv_sec);
+    identity.mModifiedNanoseconds = SInt64(status.st_mtim.tv_nsec);
+    identity.mChangedSeconds = SInt64(status.st_ctim.tv_sec);
+    identity.mChangedNanoseconds = SInt64(status.st_ctim.tv_nsec);
+    return true;
+}
+
 ResultCode CFileX::setSize(UInt64 size)
 {
     ResultCode result = kNoError;

@@ -21,6 +21,20 @@ class CFileInternalsX;
 class CImageX;
 class CFolderX;
 
+// A file as the system tells it apart from every other, and from itself written since.
+struct SFileIdentity
+{
+    UInt64 mDevice = 0;
+    UInt64 mInode = 0;
+    UInt64 mSize = 0;
+    SInt64 mModifiedSeconds = 0;
+    SInt64 mModifiedNanoseconds = 0;
+    // When its contents or its entry last changed, which no program sets back as it can the modification
+    // time: a file written over with one of its size and its time put back is still told apart.
+    SInt64 mChangedSeconds = 0;
+    SInt64 mChangedNanoseconds = 0;
+};
+
 class CFileX
 {
 public:
@@ -126,6 +140,10 @@ public:
     // The size of the file this object has open, as it is now, whatever its path names since; by path
     // when it is not open. A write stream's buffered bytes are not counted yet. 0 after a report on failure.
     UInt64 getOpenSize() const;
+    // The identity of the file this object has open, whatever its path names since (a file saved over it
+    // by a rename); by path when it is not open. False when the system tells nothing of it or it is no
+    // regular file.
+    [[nodiscard]] bool getOpenIdentity(SFileIdentity& identity) const;
     [[nodiscard]] ResultCode setSize(UInt64 size);
 
     // Reads length bytes. A stream that ends first answers 'OSSt' -39 (the bytes that were there are in

@@ -8,6 +8,7 @@
 #include "library/HeldMetadataValueStorages.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "processing/units/CFileWriterFileInfo.h"
+#include "processing/units/IdentifiedSources.h"
 #include "toolbox/CArray.h"
 #include "toolbox/CString.h"
 
@@ -66,6 +67,8 @@ public:
     Float32 mProcessingRate = 0.0f;
     // The asset's files in its library's folder, owned.
     TPtrArray<CFileX*> mSourceFiles;
+    // What the check of the sources against their records found of them, for the readers.
+    CIdentifiedSources mIdentifiedSources;
 };
 
 class CMediaAssetProcessorItem

@@ -239,9 +239,9 @@ ResultCode CMediaAssetProcessorInternals::setUpAnalysisChain(CMediaAssetProcesso
         result != kNoError)
         return result;
 
-    if (ResultCode result =
-            CProcessingServices::createInputUnit(asset, 0, head, 0, format.mBits, readChannels, format.mRate,
-                                                 0.0f, 0.0f, 0, nullptr, 0, &record.mSourceFiles);
+    if (ResultCode result = CProcessingServices::createInputUnit(
+            asset, 0, head, 0, format.mBits, readChannels, format.mRate, 0.0f, 0.0f, 0, nullptr, 0,
+            &record.mSourceFiles, nullptr, &record.mIdentifiedSources);
         result != kNoError)
         return result;
     // A source that ends short is told once, by the run that converts it, with what became of its output.
@@ -269,7 +269,8 @@ ResultCode CMediaAssetProcessorInternals::refuseSourceReplacedSinceSetUp(CMediaA
     if (!changed)
         return kNoError;
     const SChangedSource refused =
-        findSourceNotAsRecorded(*item.mAssetRecord->mAsset, item.mAssetRecord->mSourceFiles, false);
+        findSourceNotAsRecorded(*item.mAssetRecord->mAsset, item.mAssetRecord->mSourceFiles, false,
+                                &item.mAssetRecord->mIdentifiedSources);
     if (refused.mName.isEmpty())
         return kNoError;
     item.mFailureReason = refused.mReason;
@@ -393,7 +394,7 @@ ResultCode CMediaAssetProcessorInternals::setUpProcessingChain(CMediaAssetProces
     bool video = record.mOutputFormat.getNumVideoTrackMediaInfos() > 0;
     if (ResultCode connected = CProcessingServices::createInputUnit(
             asset, 0, head, 0, format.mBits, readChannels, format.mRate, sourceRate, destinationRate, 0,
-            video ? writer : nullptr, 0, &record.mSourceFiles);
+            video ? writer : nullptr, 0, &record.mSourceFiles, nullptr, &record.mIdentifiedSources);
         connected != kNoError)
         return connected;
     // The run tells of a source that ends short itself (doProcessSlice), with what became of its output.

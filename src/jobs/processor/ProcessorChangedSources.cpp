@@ -8,12 +8,12 @@
 #include "toolbox/CLogFile.h"
 
 SChangedSource findSourceNotAsRecorded(CMediaAsset& asset, const TPtrArray<CFileX*>& files,
-                                       bool logReadAsItIs)
+                                       bool logReadAsItIs, CIdentifiedSources* identified)
 {
     const CString head("Media Asset Processor - ");
     for (UInt32 i = 0; (i < files.getCount()) && (i < asset.getNumFileMediaInfos()); i++) {
         const CFileMediaInfo& record = *asset.getFileMediaInfoAtIndex(i);
-        const SRecordedSource now = readRecordedSource(record, *files[i]);
+        const SRecordedSource now = readRecordedSource(record, *files[i], identified);
         const CString& changes = now.mChangesSinceImport;
         const CString name = record.getFilename();
         const CString changed = name + CString(" changed since it was imported (") + changes + CString(")");

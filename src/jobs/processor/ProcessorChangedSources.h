@@ -12,6 +12,7 @@
 #include "toolbox/CString.h"
 
 class CFileX;
+class CIdentifiedSources;
 class CMediaAsset;
 
 struct SChangedSource
@@ -28,6 +29,8 @@ struct SChangedSource
 
 // Checks each of the asset's files (in files, the asset's files in their order) against its record
 // (readRecordedSource); a record the file is read better than is brought up to date. Each file refused is
-// logged, and, with logReadAsItIs, each that changed since its import but is read as it is.
+// logged, and, with logReadAsItIs, each that changed since its import but is read as it is. What is
+// identified is kept in identified (when given) for the run's readers, and taken from there while a file is
+// the same file.
 SChangedSource findSourceNotAsRecorded(CMediaAsset& asset, const TPtrArray<CFileX*>& files,
-                                       bool logReadAsItIs);
+                                       bool logReadAsItIs, CIdentifiedSources* identified = nullptr);

@@ -284,8 +284,8 @@ bool CMediaAssetProcessorInternals::placeSpeakersOrRefuse()
 
 bool CMediaAssetProcessorInternals::refuseSourceNotAsRecorded()
 {
-    const SChangedSource changed =
-        findSourceNotAsRecorded(*mCurrentAsset->mAsset, mCurrentAsset->mSourceFiles, true);
+    const SChangedSource changed = findSourceNotAsRecorded(
+        *mCurrentAsset->mAsset, mCurrentAsset->mSourceFiles, true, &mCurrentAsset->mIdentifiedSources);
     if (changed.mName.isEmpty())
         return false;
     const CString names = mCurrentAsset->mAsset->getFilenamesString();

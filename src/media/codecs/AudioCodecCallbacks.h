@@ -20,8 +20,9 @@ enum EAudioStreamWhence : SInt32 {
     kAudioStreamFromEnd = 2,
 };
 
-// The file a stream is, as the file system tells it (device, inode, size, modification time): what a codec
-// learnt by reading it holds as long as these are the same, whichever object or path reads it.
+// The file a stream is, as the file system tells it (device, inode, size, modification and change times), and
+// which of its bytes: what a codec learnt by reading it holds as long as these are the same, whichever object
+// or path reads it.
 struct SAudioStreamIdentity
 {
     UInt64 mDevice = 0;
@@ -29,6 +30,13 @@ struct SAudioStreamIdentity
     UInt64 mSize = 0;
     SInt64 mModifiedSeconds = 0;
     SInt64 mModifiedNanoseconds = 0;
+    // Where in the file the stream's byte 0 lies, and its bytes: a format that hands its codec the bytes
+    // between two tags hands it another stream than one that hands it the bytes up to the last.
+    UInt64 mStreamStart = 0;
+    UInt64 mStreamLength = 0;
+    // The file's change time, which no program sets back (SFileIdentity).
+    SInt64 mChangedSeconds = 0;
+    SInt64 mChangedNanoseconds = 0;
 
     bool operator==(const SAudioStreamIdentity&) const = default;
 };
@@ -50,7 +58,7 @@ struct SAudioCodecReadCallbacks
     // Reads up to the buffer's capacity at the current position and sets its used byte count; 'OSSt' -39
     // when no byte is left.
     ResultCode (*mReadData)(void* context, CAudioData* data) = nullptr;
-    // The file the stream is; false (or no entry) where the stream is no whole file, or the file can't be
+    // The file the stream is (the file it lies in, and where); false (or no entry) where the file can't be
     // told: nothing learnt of it is kept then.
     bool (*mGetIdentity)(void* context, SAudioStreamIdentity* identity) = nullptr;
     void* mContext = nullptr;

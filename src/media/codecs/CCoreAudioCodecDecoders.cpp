@@ -71,6 +71,11 @@ ResultCode CCoreAudioCodecDecoder::sReadData(CCoreAudioAudioCodec& codec, CAudio
     return codec.readStreamData(data);
 }
 
+std::optional<SAudioStreamIdentity> CCoreAudioCodecDecoder::sGetIdentity(CCoreAudioAudioCodec& codec)
+{
+    return codec.getStreamIdentity();
+}
+
 //----------------------------------------------------------------------------------------------------------------------
 // MPEG frames
 
@@ -90,6 +95,13 @@ CCoreAudioCodecMPEGDecoder::CCoreAudioCodecMPEGDecoder(CCoreAudioAudioCodec& cod
     };
     callbacks.mRead = [](void* context, CAudioData* data) {
         return sReadData(*static_cast<CCoreAudioAudioCodec*>(context), data);
+    };
+    callbacks.mGetIdentity = [](void* context, SAudioStreamIdentity* identity) {
+        std::optional<SAudioStreamIdentity> stream =
+            sGetIdentity(*static_cast<CCoreAudioAudioCodec*>(context));
+        if (stream)
+            *identity = *stream;
+        return stream.has_value();
     };
     callbacks.mContext = &codec;
     mScanner = CMPEGAudioFrameScanner::open(callbacks);

@@ -9,7 +9,10 @@
 #include "library/CAudioTrackMediaInfo.h"
 #include "media/AudioStreamTrim.h"
 #include "media/CAudioData.h"
+#include "media/codecs/AudioCodecCallbacks.h"
 #include "platform/AudioStreamFormat.h"
+
+#include <optional>
 
 class CCoreAudioAudioCodec;
 class CMPEGAudioFrameScanner;
@@ -48,6 +51,7 @@ protected:
     [[nodiscard]] static ResultCode sSetPosition(CCoreAudioAudioCodec& codec, SInt32 whence, SInt64 offset);
     static UInt64 sGetPosition(CCoreAudioAudioCodec& codec);
     [[nodiscard]] static ResultCode sReadData(CCoreAudioAudioCodec& codec, CAudioData* data);
+    static std::optional<SAudioStreamIdentity> sGetIdentity(CCoreAudioAudioCodec& codec);
 
     CCoreAudioAudioCodec& mCodec;
     const platform::SAudioStreamFormat& mSourceFormat;

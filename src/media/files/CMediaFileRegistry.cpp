@@ -203,6 +203,23 @@ CMediaFileWriteInfo* CMediaFileRegistry::registerWriteMediaFile(UInt32 fileType,
 //----------------------------------------------------------------------------------------------------------------------
 // Start-up
 
+namespace {
+
+void sSortWriteInfos(SRegistry& registry)
+{
+    if (registry.mWriteInfosSorted)
+        return;
+    std::stable_sort(registry.mWriteInfos.begin(), registry.mWriteInfos.end(),
+                     [](const std::unique_ptr<CMediaFileWriteInfo>& writeInfo1,
+                        const std::unique_ptr<CMediaFileWriteInfo>& writeInfo2) {
+                         return writeInfo1->mName.compareTo(writeInfo2->mName,
+                                                            CString::kCompareFlagsDefault) < 0;
+                     });
+    registry.mWriteInfosSorted = true;
+}
+
+} // namespace
+
 void CMediaFileRegistry::startup()
 {
     SRegistry& registry = sRegistry();
@@ -216,6 +233,12 @@ void CMediaFileRegistry::startup()
     for (size_t i = 0; i < registry.mFileTypes.size(); i++)
         registry.mFileTypes[i].mStartupProc();
     sLogCatalogue(registry);
+    // Sorted here, on the thread that starts the program, so that the lookups of the threads that identify
+    // and read files (imports, conversions, the player) never sort a list in place while another walks it.
+    sSortByPriority(registry.mByExtensionInfos, registry.mByExtensionInfosSorted);
+    sSortByPriority(registry.mIDInfos, registry.mIDInfosSorted);
+    sSortByPriority(registry.mURLIDInfos, registry.mURLIDInfosSorted);
+    sSortWriteInfos(registry);
 
     installMediaFormatServices();
 }
@@ -326,15 +349,7 @@ UInt32 CMediaFileRegistry::getWriteFileInfoCount()
 CMediaFileWriteInfo* CMediaFileRegistry::getWriteFileInfoAtIndex(UInt32 index)
 {
     SRegistry& registry = sRegistry();
-    if (!registry.mWriteInfosSorted) {
-        std::stable_sort(registry.mWriteInfos.begin(), registry.mWriteInfos.end(),
-                         [](const std::unique_ptr<CMediaFileWriteInfo>& writeInfo1,
-                            const std::unique_ptr<CMediaFileWriteInfo>& writeInfo2) {
-                             return writeInfo1->mName.compareTo(writeInfo2->mName,
-                                                                CString::kCompareFlagsDefault) < 0;
-                         });
-        registry.mWriteInfosSorted = true;
-    }
+    sSortWriteInfos(registry);
     if (AssertFailIf(index >= registry.mWriteInfos.size()))
         return nullptr;
     return registry.mWriteInfos[index].get();

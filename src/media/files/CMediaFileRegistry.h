@@ -7,8 +7,10 @@
 // their codecs, for the display names of file types, and to split a file name into base name, extension and
 // split-channel suffix. It knows no format itself: it holds plain records with procedure pointers.
 //
-// Registration happens on the main thread before any other thread starts; afterwards the lists only change
-// order (the lookups below sort them in place). The records handed out stay valid until the process ends.
+// Registration happens on the main thread before any other thread starts, and the start-up sorts the lists;
+// afterwards they don't change, so that threads look them up at once (a record registered after the
+// start-up, by a test, is sorted in by the next lookup). The records handed out stay valid until the process
+// ends.
 //
 // Sorting is stable: identifiers and by-extension records of equal priority are tried in registration
 // order, write infos of equal names and codec settings of equal names keep registration order.

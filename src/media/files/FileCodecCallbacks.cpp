@@ -2,8 +2,6 @@
 #include "media/files/FileCodecCallbacks.h"
 #include "media/files/CMediaFile.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 UInt64 sGetDataLength(void* context)
@@ -30,20 +28,23 @@ ResultCode sReadData(void* context, CAudioData* data)
     return result;
 }
 
-// By the path the file was opened at: a file replaced there since has another inode, and one written over
-// another size or time, so what was learnt of the old one is never taken for it.
+// Of the file open, not of whatever its path names now: a file saved over it by a rename while it is read
+// has another inode, and one written over another size or time, so what is learnt of the file being read is
+// never taken for another.
 bool sGetIdentity(void* context, SAudioStreamIdentity* identity)
 {
-    const auto* file = static_cast<CFileX*>(context);
-    const std::string path = file->getURL().getFilesystemPath().getUTF8String();
-    struct stat status;
-    if (path.empty() || (::stat(path.c_str(), &status) != 0) || !S_ISREG(status.st_mode))
+    SFileIdentity file;
+    if (!static_cast<const CFileX*>(context)->getOpenIdentity(file))
         return false;
-    identity->mDevice = UInt64(status.st_dev);
-    identity->mInode = UInt64(status.st_ino);
-    identity->mSize = UInt64(status.st_size);
-    identity->mModifiedSeconds = SInt64(status.st_mtim.tv_sec);
-    identity->mModifiedNanoseconds = SInt64(status.st_mtim.tv_nsec);
+    identity->mDevice = file.mDevice;
+    identity->mInode = file.mInode;
+    identity->mSize = file.mSize;
+    identity->mModifiedSeconds = file.mModifiedSeconds;
+    identity->mModifiedNanoseconds = file.mModifiedNanoseconds;
+    identity->mChangedSeconds = file.mChangedSeconds;
+    identity->mChangedNanoseconds = file.mChangedNanoseconds;
+    identity->mStreamStart = 0;
+    identity->mStreamLength = file.mSize;
     return true;
 }
 

@@ -2,7 +2,8 @@
 // as the bytes lay it out, where its frames stand and play, and, in Ogg, where a read from the start ends
 // and the last page's granule. Identification, the record check and every reader of one file ask the same
 // questions of it; a walk that reads the whole file (a stream whose length isn't stated, parts joined one
-// after another) is made once for them all, not at every open. A few maps are kept, the most recently used.
+// after another) is made once for them all, not at every open. The maps are kept with every format's
+// (media/KeptStreamMaps.h).
 #pragma once
 
 #include "media/codecs/AudioCodecCallbacks.h"
@@ -27,7 +28,6 @@ struct SFLACStreamMap
 
 // The map kept for the file, read natively or as Ogg; none when none is kept.
 std::shared_ptr<const SFLACStreamMap> findFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg);
-// Keeps the map for the file in place of any kept before, forgetting the least recently used one when
-// more are kept than the bound.
+// Keeps the map for the file in place of any kept before.
 void keepFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg,
                        std::shared_ptr<const SFLACStreamMap> map);

@@ -121,6 +121,25 @@ struct CMP3MediaFile::SRegion
         return kNoError;
     }
 
+    // The file open, and the bytes of it the codec sees.
+    static bool sGetIdentity(void* context, SAudioStreamIdentity* identity)
+    {
+        SRegion& region = sOf(context);
+        SFileIdentity file;
+        if (!region.mFile->getOpenIdentity(file))
+            return false;
+        identity->mDevice = file.mDevice;
+        identity->mInode = file.mInode;
+        identity->mSize = file.mSize;
+        identity->mModifiedSeconds = file.mModifiedSeconds;
+        identity->mModifiedNanoseconds = file.mModifiedNanoseconds;
+        identity->mChangedSeconds = file.mChangedSeconds;
+        identity->mChangedNanoseconds = file.mChangedNanoseconds;
+        identity->mStreamStart = region.mStart;
+        identity->mStreamLength = region.mLength;
+        return true;
+    }
+
     static ResultCode sWriteData(void* context, CAudioData* data)
     {
         SRegion& region = sOf(context);
@@ -175,6 +194,7 @@ struct CMP3MediaFile::SRegion
         callbacks.mSetPosition = sSetPosition;
         callbacks.mGetPosition = sGetPosition;
         callbacks.mReadData = sReadData;
+        callbacks.mGetIdentity = sGetIdentity;
         callbacks.mContext = this;
         return callbacks;
     }

@@ -1,12 +1,14 @@
 #include "media/mp3/CMPEGAudioFrameScanner.h"
 
 #include "media/CAudioData.h"
+#include "media/KeptStreamMaps.h"
 #include "tags/id3/ID3TagReader.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -97,20 +99,10 @@ bool sIsTrailingTag(UInt32 word)
     return ((word >> 8) == 0x544147) || (word == 'APET');
 }
 
-} // namespace
-
-struct CMPEGAudioFrameScanner::SInternals
+// What the walk of a stream found: the opening's findings, and the frames' starts as far as they were walked.
+// Kept by the stream's identity, and taken whole by a scanner opened on it afterwards.
+struct SMPEGAudioWalk
 {
-    SMPEGAudioFrameScannerCallbacks mCallbacks;
-    CAudioData mHeaderBuffer{4};
-    CAudioData mSearchBuffer{kSearchBlockSize};
-
-    UInt32 mHeader = 0;
-    UInt32 mVersionIndex = 0;
-    UInt32 mLayerIndex = 0;
-    UInt32 mBitRateIndex = 0;
-    UInt32 mSampleRateIndex = 0;
-
     UInt32 mFirstVersionIndex = 0;
     UInt32 mFirstLayerIndex = 0;
     UInt32 mFirstSampleRateIndex = 0;
@@ -126,7 +118,7 @@ struct CMPEGAudioFrameScanner::SInternals
     UInt32 mVBRHeaderLength = 0;
 
     UInt32 mTableOfContentsCount = 0;
-    std::unique_ptr<UInt64[]> mTableOfContents;
+    std::vector<UInt64> mTableOfContents;
 
     // The LAME header's encoder delay and padding, and whether the VBR header gave the frame count.
     bool mHasEncoderDelays = false;
@@ -141,15 +133,40 @@ struct CMPEGAudioFrameScanner::SInternals
     UInt64 mStatedSamples = 0;
 
     // Where the first audio frame starts (after the VBR header frame), and the frames found so far from
-    // there by seekToFrame; complete once the walk met the end.
+    // there, by the walk of the opening, of seekToSample or of readFrame from the start; complete once the
+    // walk met the end.
     UInt64 mFirstAudioFrame = 0;
     std::vector<UInt64> mFrameStarts;
     // For each frame found, how many of the frames up to it (itself included) hold two channels.
     std::vector<UInt32> mTwoChannelFramesUpTo;
     bool mFrameStartsComplete = false;
+};
+
+} // namespace
+
+struct CMPEGAudioFrameScanner::SInternals : SMPEGAudioWalk
+{
+    SMPEGAudioFrameScannerCallbacks mCallbacks;
+    CAudioData mHeaderBuffer{4};
+    CAudioData mSearchBuffer{kSearchBlockSize};
+
+    UInt32 mHeader = 0;
+    UInt32 mVersionIndex = 0;
+    UInt32 mLayerIndex = 0;
+    UInt32 mBitRateIndex = 0;
+    UInt32 mSampleRateIndex = 0;
+
     // Whether the source is where the frame readFrame handed out last ended (or on the first audio
     // frame), so that the next frame is due right there.
     bool mAfterFrame = false;
+    // The index of the frame readFrame hands out next, where the source came to it from the first audio
+    // frame or a frame whose start is known: its start is then the walk's, and is added where the walk
+    // hadn't come so far. None after a seek by bytes.
+    std::optional<UInt64> mNextFrame;
+    // The stream's identity, where the callbacks tell it, and the frames found when a walk was last kept.
+    std::optional<SAudioStreamIdentity> mIdentity;
+    size_t mKeptFrames = 0;
+    bool mKeptComplete = false;
 
     UInt64 getLength() const { return mCallbacks.mGetLength(mCallbacks.mContext); }
     UInt64 getPosition() const { return mCallbacks.mGetPosition(mCallbacks.mContext); }
@@ -327,7 +344,7 @@ struct CMPEGAudioFrameScanner::SInternals
             at += 4;
         }
         if ((flags & 4) != 0) {
-            mTableOfContents = std::make_unique<UInt64[]>(kTableOfContentsCount);
+            mTableOfContents.assign(kTableOfContentsCount, 0);
             for (UInt32 i = 0; i < kTableOfContentsCount; i++)
                 mTableOfContents[i] = UInt64(bytes[at + i]) * mDataLength / 256;
             mTableOfContentsCount = kTableOfContentsCount;
@@ -537,7 +554,64 @@ struct CMPEGAudioFrameScanner::SInternals
         mVBRHeaderID = 0;
         mVBRHeaderLength = 0;
         mTableOfContentsCount = 0;
-        mTableOfContents.reset();
+        mTableOfContents.clear();
+    }
+
+    // Keeps the walk for the stream where it found more frames than were kept, and more than a map kept
+    // by another scanner of it holds.
+    void keepWalk()
+    {
+        if (!mIdentity || ((mFrameStarts.size() <= mKeptFrames) && (mFrameStartsComplete == mKeptComplete)))
+            return;
+        const std::shared_ptr<const SMPEGAudioWalk> kept =
+            findKeptStreamMap<SMPEGAudioWalk>(*mIdentity, EStreamMapKind::kMPEGAudio);
+        mKeptFrames = mFrameStarts.size();
+        mKeptComplete = mFrameStartsComplete;
+        if (kept && (kept->mFrameStartsComplete || (kept->mFrameStarts.size() >= mFrameStarts.size())))
+            return;
+        keepStreamMap(*mIdentity, EStreamMapKind::kMPEGAudio,
+                      std::make_shared<const SMPEGAudioWalk>(static_cast<const SMPEGAudioWalk&>(*this)));
+    }
+
+    // Takes the walk kept for the stream, if any, and stands on the first audio frame as the opening leaves
+    // the source; false when none is kept.
+    bool takeKeptWalk()
+    {
+        if (!mIdentity)
+            return false;
+        const std::shared_ptr<const SMPEGAudioWalk> kept =
+            findKeptStreamMap<SMPEGAudioWalk>(*mIdentity, EStreamMapKind::kMPEGAudio);
+        if (!kept)
+            return false;
+        static_cast<SMPEGAudioWalk&>(*this) = *kept;
+        mKeptFrames = mFrameStarts.size();
+        mKeptComplete = mFrameStartsComplete;
+        if (seekTo(mFirstAudioFrame) != kNoError) {
+            clearHeader();
+            return true;
+        }
+        standOnFirstAudioFrame();
+        warnOfTrimPassingSamples();
+        return true;
+    }
+
+    // The source on the first audio frame, as the opening leaves it.
+    void standOnFirstAudioFrame()
+    {
+        mAfterFrame = true;
+        mNextFrame = 0;
+        if (readHeader() != kNoError)
+            clearHeader();
+    }
+
+    void warnOfTrimPassingSamples() const
+    {
+        if (mHasEncoderDelays && !trimFits())
+            LogWarning(CString("MP3 - the LAME header's encoder delay and padding (") +
+                           CString(mEncoderDelay) + CString(" and ") + CString(mEncoderPadding) +
+                           CString(" samples) pass the ") + CString(mTotalSamples) +
+                           CString(" samples of the stream: it is read whole"),
+                       CString());
     }
 };
 
@@ -569,7 +643,11 @@ CMPEGAudioFrameScanner::CMPEGAudioFrameScanner(const SMPEGAudioFrameScannerCallb
     mInternals->mCallbacks = callbacks;
 }
 
-CMPEGAudioFrameScanner::~CMPEGAudioFrameScanner() = default;
+// What this scanner walked past what was kept (a read that stopped before the end) is left for the next.
+CMPEGAudioFrameScanner::~CMPEGAudioFrameScanner()
+{
+    mInternals->keepWalk();
+}
 
 std::unique_ptr<CMPEGAudioFrameScanner>
 CMPEGAudioFrameScanner::open(const SMPEGAudioFrameScannerCallbacks& callbacks)
@@ -618,6 +696,12 @@ struct SID3Source
 void CMPEGAudioFrameScanner::runOpening()
 {
     SInternals& in = *mInternals;
+    SAudioStreamIdentity identity;
+    if ((in.mCallbacks.mGetIdentity != nullptr) &&
+        in.mCallbacks.mGetIdentity(in.mCallbacks.mContext, &identity))
+        in.mIdentity = identity;
+    if (in.takeKeptWalk())
+        return;
     in.mDataLength = in.getLength();
     if (in.seek(0, 0) != kNoError)
         return;
@@ -697,57 +781,64 @@ void CMPEGAudioFrameScanner::runOpening()
     }
     in.mFirstAudioFrame = audio;
 
-    if (in.mFrameCount == 0) {
-        // The frames readFrame hands out, found as it finds them: a count that stopped at damage or
-        // took frames it passes over would state another length than a read holds. A last frame cut short
-        // counts: the stream states it, and a read that ends before it tells the loss.
-        UInt64 frames = 0;
-        ResultCode result = in.findNextAudioFrame(false);
-        while ((result == kNoError) && (frames < std::numeric_limits<UInt32>::max())) {
-            frames++;
-            UInt64 position = in.getPosition();
-            UInt32 length = getFrameLength(in.mHeader);
-            result = in.seekTo(position + length);
-            if (result == kNoError)
-                result = in.findNextAudioFrame(true);
-        }
-        in.mFrameCount = UInt32(frames);
-        if (in.seekTo(audio) != kNoError) {
-            in.clearHeader();
-            return;
-        }
-    }
-    in.mAfterFrame = true;
-    if (in.readHeader() != kNoError)
+    // The frames readFrame hands out, found as it finds them and kept for the seeks: a count that stopped
+    // at damage or took frames it passes over would state another length than a read holds. A last frame
+    // cut short counts: the stream states it, and a read that ends before it tells the loss. Where the VBR
+    // header counts them, only the first is found now (readFrame and seekToSample go on from it).
+    const UInt64 walked = (in.mFrameCount == 0) ? UInt64(std::numeric_limits<UInt32>::max()) : UInt64(1);
+    (void)in.findFrameStarts(walked);
+    if (in.mFrameCount == 0)
+        in.mFrameCount = UInt32(std::min<size_t>(in.mFrameStarts.size(), std::numeric_limits<UInt32>::max()));
+    if (in.seekTo(audio) != kNoError) {
         in.clearHeader();
+        return;
+    }
+    in.standOnFirstAudioFrame();
     in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame();
-    if (in.mHasEncoderDelays && !in.trimFits())
-        LogWarning(CString("MP3 - the LAME header's encoder delay and padding (") +
-                       CString(in.mEncoderDelay) + CString(" and ") + CString(in.mEncoderPadding) +
-                       CString(" samples) pass the ") + CString(in.mTotalSamples) +
-                       CString(" samples of the stream: it is read whole"),
-                   CString());
+    in.warnOfTrimPassingSamples();
+    in.keepWalk();
 }
 
 ResultCode CMPEGAudioFrameScanner::readFrame(CAudioData* buffer)
 {
     SInternals& in = *mInternals;
     ResultCode result = in.findNextAudioFrame(in.mAfterFrame);
-    if (result != kNoError)
+    // Frames handed out one after the other from a known one are the frames the walk finds: a read from the
+    // start leaves every frame's start for the seeks after it.
+    if ((result == kEndOfDataError) && in.mNextFrame && (*in.mNextFrame == in.mFrameStarts.size()) &&
+        !in.mFrameStartsComplete) {
+        in.mFrameStartsComplete = true;
+        in.keepWalk();
+    }
+    if (result != kNoError) {
+        in.mNextFrame.reset();
         return result;
+    }
+    if (in.mNextFrame) {
+        const UInt64 frame = *in.mNextFrame;
+        if ((frame == in.mFrameStarts.size()) && (frame > 0) && !in.mFrameStartsComplete)
+            in.addFrameStart();
+        else if ((frame >= in.mFrameStarts.size()) || (in.mFrameStarts[frame] != in.getPosition()))
+            in.mNextFrame.reset();
+    }
     const UInt32 length = getFrameLength(in.mHeader);
     buffer->setCapacity(length, true);
     buffer->clear();
     result = in.read(buffer);
-    if (result != kNoError)
+    if (result != kNoError) {
+        in.mNextFrame.reset();
         return result;
+    }
     in.mAfterFrame = true;
     // A frame cut short at the end of the source is no frame: a decoder would make the bytes it lacks
     // zeros, and pass that for its audio.
     if (buffer->getUsedByteCount() < length) {
+        in.mNextFrame.reset();
         buffer->clear();
         return kEndOfDataError;
     }
+    if (in.mNextFrame)
+        ++*in.mNextFrame;
     buffer->setPacketCount(1);
     buffer->setFrameCount(getSamplesPerFrame());
     return kNoError;
@@ -763,7 +854,9 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     if (samplesPerFrame == 0)
         return kEndOfDataError;
     UInt64 frame = sample / samplesPerFrame;
+    in.mNextFrame.reset();
     ResultCode result = in.findFrameStarts(frame + 1);
+    in.keepWalk();
     if (result != kNoError)
         return result;
     if (frame >= in.mFrameStarts.size())
@@ -817,7 +910,10 @@ ResultCode CMPEGAudioFrameScanner::seekToSample(UInt64 sample, UInt64& firstSamp
     in.takeHeader(header);
     firstSample = first * samplesPerFrame;
     in.mAfterFrame = true;
-    return in.seekTo(in.mFrameStarts[first]);
+    result = in.seekTo(in.mFrameStarts[first]);
+    if (result == kNoError)
+        in.mNextFrame = first;
+    return result;
 }
 
 ResultCode CMPEGAudioFrameScanner::seek(UInt64 samplePosition)
@@ -825,7 +921,7 @@ ResultCode CMPEGAudioFrameScanner::seek(UInt64 samplePosition)
     SInternals& in = *mInternals;
     UInt64 byte = 0;
     if (in.mTotalSamples > 0) {
-        if (in.mTableOfContents) {
+        if (!in.mTableOfContents.empty()) {
             UInt64 index = std::min<UInt64>(
                 UInt64((unsigned __int128)(kTableOfContentsCount)*samplePosition / in.mTotalSamples),
                 kTableOfContentsCount - 1);
@@ -838,6 +934,7 @@ ResultCode CMPEGAudioFrameScanner::seek(UInt64 samplePosition)
         return kEndOfDataError;
     // Anywhere in a frame: the next frame found is not due anywhere in particular.
     in.mAfterFrame = false;
+    in.mNextFrame.reset();
     return in.seekTo(in.mAudioStart + byte);
 }
 

@@ -14,9 +14,15 @@
 // The LAME header that encoders append to a Xing or Info header says how many frames of the decoded stream
 // are the encoder's delay and padding (getTrim); one that states more than the stream holds is passed
 // over, with a warning.
+//
+// What the walk found (the opening's findings and the frames' starts, as far as any reader walked them) is
+// kept for the run by the stream's identity when the callbacks tell it (media/KeptStreamMaps.h): a scanner
+// opened on the same stream afterwards takes it instead of walking the frames again, and a whole read from
+// the start leaves every frame's start for the seeks of the readers after it.
 #pragma once
 
 #include "media/AudioStreamTrim.h"
+#include "media/codecs/AudioCodecCallbacks.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -33,6 +39,8 @@ struct SMPEGAudioFrameScannerCallbacks
     // Fills the buffer up to its capacity from the current position, sets its used byte count and moves
     // past the bytes; 'OSSt' -39 when no byte is left.
     ResultCode (*mRead)(void* context, CAudioData* data) = nullptr;
+    // The stream's identity; false (or no entry) where it can't be told, and then nothing is kept.
+    bool (*mGetIdentity)(void* context, SAudioStreamIdentity* identity) = nullptr;
     void* mContext = nullptr;
 };
 

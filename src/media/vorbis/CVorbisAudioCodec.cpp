@@ -157,9 +157,12 @@ ResultCode CVorbisAudioCodec::openStream(CVorbisStreamDecoder*& decoder)
     if (!record.mDecoder || (record.mDecoderStreamLength != length)) {
         record.mDecoder.reset();
         auto opened = std::make_unique<CVorbisStreamDecoder>();
-        ResultCode result = opened->open(length, [this](UInt64 offset, UInt8* bytes, UInt32 count) {
-            return readStreamBytesAt(offset, bytes, count);
-        });
+        ResultCode result = opened->open(
+            length,
+            [this](UInt64 offset, UInt8* bytes, UInt32 count) {
+                return readStreamBytesAt(offset, bytes, count);
+            },
+            getStreamIdentity());
         if (result != kNoError)
             return result;
         record.mDecoder = std::move(opened);
@@ -243,9 +246,9 @@ static ResultCode sDecodingError(ResultCode result, const CVorbisStreamDecoder& 
                decoder.getLinkFormat(decoder.getRefusedLink(), channels, rate) &&
                decoder.getLinkFormat(0, firstChannels, firstRate)) {
         // Named, so that the user can tell which stream of the chain to convert apart.
-        text = CString("link ") + CString(UInt64(decoder.getRefusedLink() + 1)) + CString(" of the chain has ") +
-               CString(channels) + CString(" channels at ") + CString(SInt64(rate)) +
-               CString(" Hz, the first ") + CString(firstChannels) + CString(" at ") +
+        text = CString("link ") + CString(UInt64(decoder.getRefusedLink() + 1)) +
+               CString(" of the chain has ") + CString(channels) + CString(" channels at ") +
+               CString(SInt64(rate)) + CString(" Hz, the first ") + CString(firstChannels) + CString(" at ") +
                CString(SInt64(firstRate)) + CString(" Hz");
     }
     LogErrorCode(result, CString("decoding Vorbis at sample ") + CString(position) + CString(": ") + text);

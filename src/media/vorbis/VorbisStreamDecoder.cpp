@@ -1,5 +1,6 @@
 #include "media/vorbis/VorbisStreamDecoder.h"
 
+#include "media/KeptStreamMaps.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
 
@@ -54,9 +55,88 @@ ogg_page sView(std::vector<UInt8>& bytes)
     return ogg_page{bytes.data(), header, bytes.data() + header, long(bytes.size()) - header};
 }
 
+// A link's pages going into its stream, one after the other.
+struct SLinkPages
+{
+    const std::vector<SOggPage>& mPages;
+    const std::vector<size_t>& mLinkPages;
+    const OggReadProc& mRead;
+    ogg_stream_state& mStream;
+    // The link's next page into the stream; false where it is lost (failing its checksum, missing).
+    bool mHasSequence = false;
+    UInt32 mSequence = 0;
+
+    bool take(size_t at)
+    {
+        const SOggPage& page = mPages[mLinkPages[at]];
+        std::optional<std::vector<UInt8>> bytes = readOggPage(page, mRead);
+        if (!bytes || (mHasSequence && (page.mSequence != mSequence + 1)))
+            return false;
+        mSequence = page.mSequence;
+        mHasSequence = true;
+        ogg_page view = sView(*bytes);
+        ogg_stream_pagein(&mStream, &view);
+        return true;
+    }
+};
+
+// Reads a link's three header packets from its first pages into its info and comment; answers whether it
+// can be decoded, and where its audio pages begin among its pages (the header packets end their pages; the
+// audio starts on a page of its own).
+bool sReadLinkHeaders(SLinkPages& pages, vorbis_info& info, vorbis_comment& comment, size_t& firstAudio)
+{
+    int headers = 0;
+    size_t at = 0;
+    for (; (at < pages.mLinkPages.size()) && (headers < 3); at++) {
+        if (!pages.take(at))
+            break;
+        ogg_packet packet;
+        int got = 0;
+        while ((headers < 3) && ((got = ogg_stream_packetout(&pages.mStream, &packet)) == 1)) {
+            if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
+                break;
+            headers++;
+        }
+        if (got < 0)
+            break;
+    }
+    firstAudio = at;
+    // libvorbis builds a link's codebooks once, when a decoder is first set up for it: a setup header it
+    // takes in but whose codebooks it can't build (a damaged one) leaves them half built, and a second set-up
+    // would decode with them and divide by zero. So it is set up here, once, and a link whose set-up fails is
+    // never set up again.
+    bool decodable = (headers == 3) && (info.channels > 0) && (info.rate > 0);
+    if (decodable) {
+        vorbis_dsp_state trial;
+        decodable = vorbis_synthesis_init(&trial, &info) == 0;
+        if (decodable)
+            vorbis_dsp_clear(&trial);
+    }
+    return decodable;
+}
+
 } // namespace
 
-struct CVorbisStreamDecoder::SLink
+// Where a link lies and plays, as the walk found it.
+struct CVorbisStreamDecoder::SLinkPlace
+{
+    UInt32 mSerial = 0;
+    // The link's pages (indices of the walk's), headers first.
+    std::vector<size_t> mPages;
+    // Where its audio pages begin among them.
+    size_t mFirstAudio = 0;
+    // The granule of the link's sample 0, and whether the link's first audio page told it (when that page is
+    // lost, the link is taken to start at 0, and its audio before the first page that can be read is lost).
+    SInt64 mStartGranule = 0;
+    bool mStartKnown = false;
+    // Decoded frames its granules place before its sample 0 (a cut's pre-roll).
+    UInt64 mPreRoll = 0;
+    UInt64 mLength = 0;
+    // Where its sample 0 stands on the stream's timeline.
+    UInt64 mTimelineStart = 0;
+};
+
+struct CVorbisStreamDecoder::SLink : SLinkPlace
 {
     SLink()
     {
@@ -71,22 +151,21 @@ struct CVorbisStreamDecoder::SLink
     SLink(const SLink&) = delete;
     SLink& operator=(const SLink&) = delete;
 
-    UInt32 mSerial = 0;
-    // The link's pages (indices of the walk's), headers first.
-    std::vector<size_t> mPages;
-    // Where its audio pages begin among them.
-    size_t mFirstAudio = 0;
     vorbis_info mInfo;
     vorbis_comment mComment;
-    // The granule of the link's sample 0, and whether the link's first audio page told it (when that page is
-    // lost, the link is taken to start at 0, and its audio before the first page that can be read is lost).
-    SInt64 mStartGranule = 0;
-    bool mStartKnown = false;
-    // Decoded frames its granules place before its sample 0 (a cut's pre-roll).
-    UInt64 mPreRoll = 0;
-    UInt64 mLength = 0;
-    // Where its sample 0 stands on the stream's timeline.
-    UInt64 mTimelineStart = 0;
+};
+
+// What the walk of a file found, kept by the file's identity: the pages (their granules mended as the walk
+// placed them), the links that can be read, and what was told of those that can't.
+struct CVorbisStreamDecoder::SMap
+{
+    std::vector<SOggPage> mPages;
+    std::vector<SLinkPlace> mLinks;
+    SAudioStreamTrim mTimeline;
+    UInt64 mAudioBytes = 0;
+    UInt64 mReadableEnd = 0;
+    // Plain bytes: decoders on other threads read it at once.
+    std::string mLostLinks;
 };
 
 struct CVorbisStreamDecoder::SState
@@ -148,12 +227,48 @@ const vorbis_comment* CVorbisStreamDecoder::getComments() const
     return mLinks.empty() ? nullptr : &mLinks.front()->mComment;
 }
 
-ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read)
+bool CVorbisStreamDecoder::openFromMap(const SMap& map)
+{
+    mPages = map.mPages;
+    for (const SLinkPlace& place : map.mLinks) {
+        auto link = std::make_unique<SLink>();
+        static_cast<SLinkPlace&>(*link) = place;
+        ogg_stream_state stream;
+        ogg_stream_init(&stream, int(link->mSerial));
+        SLinkPages pages{mPages, link->mPages, mRead, stream};
+        size_t firstAudio = 0;
+        const bool decodable = sReadLinkHeaders(pages, link->mInfo, link->mComment, firstAudio);
+        ogg_stream_clear(&stream);
+        if (!decodable || (firstAudio != link->mFirstAudio)) {
+            mLinks.clear();
+            mPages.clear();
+            return false;
+        }
+        mLinks.push_back(std::move(link));
+    }
+    mTimeline = map.mTimeline;
+    mAudioBytes = map.mAudioBytes;
+    mReadableEnd = map.mReadableEnd;
+    if (!map.mLostLinks.empty())
+        LogWarning(CString(map.mLostLinks), CString());
+    seek(0);
+    return true;
+}
+
+ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read,
+                                      const std::optional<SAudioStreamIdentity>& identity)
 {
     mRead = read;
     mReadableEnd = 0;
+    mAudioBytes = 0;
     mLinks.clear();
     mState->clear();
+    if (identity) {
+        const std::shared_ptr<const SMap> kept =
+            findKeptStreamMap<SMap>(*identity, EStreamMapKind::kOggVorbis);
+        if (kept && openFromMap(*kept))
+            return kNoError;
+    }
     // The first pages that begin streams say which streams the file holds: without Vorbis among them (Opus,
     // FLAC, a damaged first page), the rest of the file is not read.
     bool inBeginnings = true, vorbisFound = false;
@@ -195,51 +310,16 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     }
 
     UInt64 timeline = 0, unreadable = 0;
+    CString lostLinks;
     for (size_t index = 0; index < mLinks.size(); index++) {
         SLink& link = *mLinks[index];
         ogg_stream_state stream;
         ogg_stream_init(&stream, int(link.mSerial));
-        // The link's next page into the stream; false where it is lost (failing its checksum, missing).
-        bool hasSequence = false;
-        UInt32 sequence = 0;
-        auto takePage = [&](size_t at) {
-            const SOggPage& page = mPages[link.mPages[at]];
-            std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
-            if (!bytes || (hasSequence && (page.mSequence != sequence + 1)))
-                return false;
-            sequence = page.mSequence;
-            hasSequence = true;
-            ogg_page view = sView(*bytes);
-            ogg_stream_pagein(&stream, &view);
-            return true;
-        };
-        // The three header packets end their pages; the audio starts on a page of its own.
-        int headers = 0;
+        SLinkPages pages{mPages, link.mPages, read, stream};
+        bool& hasSequence = pages.mHasSequence;
+        UInt32& sequence = pages.mSequence;
         size_t at = 0;
-        for (; (at < link.mPages.size()) && (headers < 3); at++) {
-            if (!takePage(at))
-                break;
-            ogg_packet packet;
-            int got = 0;
-            while ((headers < 3) && ((got = ogg_stream_packetout(&stream, &packet)) == 1)) {
-                if (vorbis_synthesis_headerin(&link.mInfo, &link.mComment, &packet) != 0)
-                    break;
-                headers++;
-            }
-            if (got < 0)
-                break;
-        }
-        // libvorbis builds a link's codebooks once, when a decoder is first set up for it: a setup header
-        // it takes in but whose codebooks it can't build (a damaged one) leaves them half built, and a second
-        // set-up would decode with them and divide by zero. So it is set up here, once, and a link whose
-        // set-up fails is never set up again.
-        bool decodable = (headers == 3) && (link.mInfo.channels > 0) && (link.mInfo.rate > 0);
-        if (decodable) {
-            vorbis_dsp_state trial;
-            decodable = vorbis_synthesis_init(&trial, &link.mInfo) == 0;
-            if (decodable)
-                vorbis_dsp_clear(&trial);
-        }
+        const bool decodable = sReadLinkHeaders(pages, link.mInfo, link.mComment, at);
         if (!decodable) {
             ogg_stream_clear(&stream);
             // A link that can't be read ends the readable stream before it, as other readers end it. Its
@@ -249,10 +329,10 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
             if (index > 0) {
                 for (size_t rest = index; rest < mLinks.size(); rest++)
                     unreadable += sGranuleSpan(mPages, mLinks[rest]->mPages);
-                LogWarning(CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
-                               CString(" of the chain can't be read: the stream ends before it, and ") +
-                               CString(unreadable) + CString(" sample frames its granules tell of are lost"),
-                           CString());
+                lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
+                            CString(" of the chain can't be read: the stream ends before it, and ") +
+                            CString(unreadable) + CString(" sample frames its granules tell of are lost");
+                LogWarning(lostLinks, CString());
             }
             mLinks.resize(index);
             break;
@@ -371,6 +451,17 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mTimeline.mLeadingFrames = mLinks.front()->mPreRoll;
     mTimeline.mFrameCount = timeline + unreadable;
     mReadableEnd = timeline;
+    if (identity) {
+        auto map = std::make_shared<SMap>();
+        map->mPages = mPages;
+        for (const std::unique_ptr<SLink>& link : mLinks)
+            map->mLinks.push_back(static_cast<const SLinkPlace&>(*link));
+        map->mTimeline = mTimeline;
+        map->mAudioBytes = mAudioBytes;
+        map->mReadableEnd = mReadableEnd;
+        map->mLostLinks = lostLinks.getUTF8String();
+        keepStreamMap(*identity, EStreamMapKind::kOggVorbis, std::move(map));
+    }
     seek(0);
     return kNoError;
 }

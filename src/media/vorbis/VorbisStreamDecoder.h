@@ -14,13 +14,19 @@
 // prime the decoder: a read that comes to that audio is refused, never answered with the audio after it, and
 // a read from after the loss gets the stream's audio at its own positions. libvorbis is never told the
 // granules, so that it trims nothing of its own.
+//
+// The walk of a file's pages (where they lie, each link's pages and timeline) reads the whole file: it is
+// kept for the run by the file's identity (media/KeptStreamMaps.h), and every decoder opened on the same file
+// afterwards takes it, reading only its links' header pages.
 #pragma once
 
 #include "media/AudioStreamTrim.h"
+#include "media/codecs/AudioCodecCallbacks.h"
 #include "media/ogg/OggPageWalk.h"
 #include "toolbox/ResultCodes.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 typedef struct vorbis_comment vorbis_comment;
@@ -35,8 +41,10 @@ public:
 
     // Walks the file's pages and reads each link's headers and where its audio starts. A file whose first
     // pages hold no Vorbis stream is given up at once. Fails with 'Vorb' and libvorbis's code (OV_ENOTVORBIS
-    // when there is no Vorbis stream whose headers can be read).
-    [[nodiscard]] ResultCode open(UInt64 fileLength, const OggReadProc& read);
+    // when there is no Vorbis stream whose headers can be read). With the file's identity, a walk kept for it
+    // is taken instead, and a walk made is kept.
+    [[nodiscard]] ResultCode open(UInt64 fileLength, const OggReadProc& read,
+                                  const std::optional<SAudioStreamIdentity>& identity = std::nullopt);
 
     // The first link's format and comments.
     UInt32 getChannels() const;
@@ -63,8 +71,13 @@ public:
     bool getLinkFormat(size_t link, UInt32& channels, long& rate) const;
 
 private:
+    struct SLinkPlace;
     struct SLink;
     struct SState;
+    struct SMap;
+
+    // Takes the kept walk: false (and nothing taken) where a link's headers can't be read as they were.
+    bool openFromMap(const SMap& map);
 
     // Decodes the next page of the current link (or the first of the next link) into the pending audio;
     // false at the end of the last link.

@@ -155,7 +155,8 @@ ResultCode CProcessingServices::createInputUnit(CMediaAsset& asset, UInt32 audio
                                                 Float32 defaultRate, Float32 sourceRate,
                                                 Float32 destinationRate, UInt32 videoTrack,
                                                 CMPU* videoDestination, UInt32 videoDestinationTrack,
-                                                const TPtrArray<CFileX*>* files, CString* refusal)
+                                                const TPtrArray<CFileX*>* files, CString* refusal,
+                                                CIdentifiedSources* identified)
 {
     // The asset's files in its library's folder, when the caller names none.
     std::vector<std::unique_ptr<CFileX>> madeFiles;
@@ -178,7 +179,8 @@ ResultCode CProcessingServices::createInputUnit(CMediaAsset& asset, UInt32 audio
     // recorded: whatever the reader feeds was set up by the record. A file replaced by a longer or shorter
     // one of the same audio is read to its own end.
     std::vector<std::unique_ptr<CFileMediaInfo>> current;
-    if (ResultCode confirmed = readRecordedSources(asset, *files, &current, refusal); confirmed != kNoError)
+    if (ResultCode confirmed = readRecordedSources(asset, *files, &current, refusal, identified);
+        confirmed != kNoError)
         return confirmed;
 
     CMPU* reader = nullptr;

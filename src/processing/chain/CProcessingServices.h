@@ -17,6 +17,7 @@ class CFileWriterFileInfos;
 class CFileX;
 class CMediaAsset;
 class CMetadataValueProvider;
+class CIdentifiedSources;
 class CMPU;
 class CMultiFileMediaInfo;
 class COutputUnitMPU;
@@ -34,14 +35,14 @@ public:
     // video destination (single-file reader only), the reader's first video format for the video track at the
     // file's frame rate is connected too. The destination owns the reader through release; a failing setup or
     // connection deletes the reader and returns the error (a setup that met the end of the file gives
-    // kMediaFileCouldNotReadAudioTrackError).
-    [[nodiscard]] static ResultCode createInputUnit(CMediaAsset& asset, UInt32 audioTrack, CMPU* destination,
-                                                    UInt32 destinationTrack, UInt8 bits, UInt16 channelMap,
-                                                    Float32 defaultRate, Float32 sourceRate,
-                                                    Float32 destinationRate, UInt32 videoTrack,
-                                                    CMPU* videoDestination, UInt32 videoDestinationTrack,
-                                                    const TPtrArray<CFileX*>* files,
-                                                    CString* refusal = nullptr);
+    // kMediaFileCouldNotReadAudioTrackError). With identified, what the run's earlier check of the files
+    // found is taken for each file that is the same file still (readRecordedSources).
+    [[nodiscard]] static ResultCode
+    createInputUnit(CMediaAsset& asset, UInt32 audioTrack, CMPU* destination, UInt32 destinationTrack,
+                    UInt8 bits, UInt16 channelMap, Float32 defaultRate, Float32 sourceRate,
+                    Float32 destinationRate, UInt32 videoTrack, CMPU* videoDestination,
+                    UInt32 videoDestinationTrack, const TPtrArray<CFileX*>* files, CString* refusal = nullptr,
+                    CIdentifiedSources* identified = nullptr);
 
     // Connects the source's output track to the destination's input track. Every offered output format is
     // tried against every accepted input format, in order; the first pair with the same sample layout and

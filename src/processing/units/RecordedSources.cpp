@@ -7,6 +7,7 @@
 #include "media/files/CMediaFile.h"
 #include "media/files/CMediaFileRegistry.h"
 #include "processing/units/EarlierReadings.h"
+#include "processing/units/IdentifiedSources.h"
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
@@ -64,7 +65,8 @@ bool sRecordedLengthIsBeyondFile(bool sizeRecorded, const CAudioTrackMediaInfo& 
 
 } // namespace
 
-SRecordedSource readRecordedSource(const CFileMediaInfo& record, const CFileX& file)
+SRecordedSource readRecordedSource(const CFileMediaInfo& record, const CFileX& file,
+                                   CIdentifiedSources* identified)
 {
     static std::once_flag sRegistered;
     std::call_once(sRegistered, [] {
@@ -72,11 +74,19 @@ SRecordedSource readRecordedSource(const CFileMediaInfo& record, const CFileX& f
     });
     SRecordedSource source;
     source.mChangesSinceImport = describeChangesSinceImport(record, file);
-    CFileX identified(file);
-    auto now = std::make_unique<CFileMediaInfo>(nullptr);
-    CMediaFileMetadata metadata;
-    if (!CMediaFileRegistry::canIDFile(&identified, now.get(), &metadata))
-        return source;
+    std::unique_ptr<CFileMediaInfo> now = (identified != nullptr) ? identified->find(file) : nullptr;
+    if (!now) {
+        // The file as it is before it is identified: what is found is kept only if it is still that file.
+        SFileIdentity before;
+        const bool known = file.getOpenIdentity(before);
+        CFileX identifying(file);
+        now = std::make_unique<CFileMediaInfo>(nullptr);
+        CMediaFileMetadata metadata;
+        if (!CMediaFileRegistry::canIDFile(&identifying, now.get(), &metadata))
+            return source;
+        if (known && (identified != nullptr))
+            identified->keep(file, before, *now);
+    }
     now->setFilename(record.getFilename());
     if (isRecordedAudioOfFile(record, *now))
         source.mOutcome = SRecordedSource::EOutcome::kAsRecorded;
@@ -136,12 +146,13 @@ void bringRecordUpToDate(CMediaAsset& asset, UInt32 index, const CFileMediaInfo&
 }
 
 ResultCode readRecordedSources(CMediaAsset& asset, const TPtrArray<CFileX*>& files,
-                               std::vector<std::unique_ptr<CFileMediaInfo>>* current, CString* reason)
+                               std::vector<std::unique_ptr<CFileMediaInfo>>* current, CString* reason,
+                               CIdentifiedSources* identified)
 {
     const UInt32 count = std::min(files.getCount(), asset.getNumFileMediaInfos());
     for (UInt32 i = 0; i < count; i++) {
         const CFileMediaInfo& record = *asset.getFileMediaInfoAtIndex(i);
-        SRecordedSource source = readRecordedSource(record, *files[i]);
+        SRecordedSource source = readRecordedSource(record, *files[i], identified);
         const CString refusal = describeSourceRefusal(record, source);
         if (source.mOutcome == SRecordedSource::EOutcome::kUnreadable) {
             // A file that can't be opened says why; one that opens holds no audio a reader finds any more.

@@ -19,6 +19,7 @@
 #include <vector>
 
 class CFileX;
+class CIdentifiedSources;
 class CMediaAsset;
 
 inline constexpr OSType kRecordedSourceErrorDomain = 'RcSr';
@@ -52,8 +53,10 @@ struct SRecordedSource
 // without identifying the file.
 CString describeChangesSinceImport(const CFileMediaInfo& record, const CFileX& file);
 
-// Identifies the file again and holds it to the record.
-SRecordedSource readRecordedSource(const CFileMediaInfo& record, const CFileX& file);
+// Identifies the file again and holds it to the record. With identified, what an earlier check of the run
+// found of the file is taken while it is the same file, and what this one finds is kept there.
+SRecordedSource readRecordedSource(const CFileMediaInfo& record, const CFileX& file,
+                                   CIdentifiedSources* identified = nullptr);
 
 // Why the source can't be read by its record, as a failure alert's text takes it (a phrase without a final
 // full stop): "the file changed since it was imported: it is now …, where its library recorded …; Update
@@ -73,7 +76,8 @@ void bringRecordUpToDate(CMediaAsset& asset, UInt32 index, const CFileMediaInfo&
 // opening a file no reader identifies, or kMediaFileCouldNotReadAudioTrackError when it opens. Without a
 // refusal, current (when given) receives the files as they were identified now, each with its record's
 // lengths while it is as large as it was imported, except a length longer than the file states (a damaged
-// record's), which the file's own replaces.
+// record's), which the file's own replaces. identified as readRecordedSource's.
 [[nodiscard]] ResultCode readRecordedSources(CMediaAsset& asset, const TPtrArray<CFileX*>& files,
                                              std::vector<std::unique_ptr<CFileMediaInfo>>* current,
-                                             CString* reason = nullptr);
+                                             CString* reason = nullptr,
+                                             CIdentifiedSources* identified = nullptr);

@@ -1,0 +1,39 @@
+// What walking a file's frames or pages found (a stream map: where they lie, where they play, what was
+// lost), kept for the run by the file's identity (device, inode, size, modification time, and which of its
+// bytes the stream is), so that identification, the record check and every reader of one file ask it of
+// one walk instead of walking the file again at each open. A file saved over since, or replaced by another
+// at its path, has another identity and is walked anew. A few maps are kept, the most recently used: a
+// conversion asks of one file after another, and a window shows a few files at once.
+//
+// Each format keeps its own type of map under its own kind; a kind is only ever kept with that type.
+// Maps are kept whole and never changed after: a reader that learns more keeps a new map in place of the
+// old. Files are identified and read on worker threads as well as the main one, so every call is safe from
+// any thread.
+#pragma once
+
+#include "media/codecs/AudioCodecCallbacks.h"
+
+#include <memory>
+
+enum class EStreamMapKind : UInt32 {
+    kFLAC,
+    kOggFLAC,
+    kMPEGAudio,
+    kOggVorbis,
+};
+
+// The bound on the maps kept, of every kind together.
+inline constexpr size_t kMostKeptStreamMaps = 16;
+
+// The map kept of the kind for the stream; none when none is kept.
+std::shared_ptr<const void> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind);
+// Keeps the map for the stream in place of any of its kind kept before, forgetting the least recently
+// used one when more are kept than the bound.
+void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind,
+                   std::shared_ptr<const void> map);
+
+template <typename TMap>
+std::shared_ptr<const TMap> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind)
+{
+    return std::static_pointer_cast<const TMap>(findKeptStreamMap(identity, kind));
+}
