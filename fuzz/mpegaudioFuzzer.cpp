@@ -55,7 +55,7 @@ struct SStream
 void sScan(SStream& stream, UInt32 seekSample)
 {
     SMPEGAudioFrameScannerCallbacks callbacks{SStream::sLength, SStream::sSeek, SStream::sPosition,
-                                              SStream::sRead, &stream};
+                                              SStream::sRead, nullptr, &stream};
     auto scanner = CMPEGAudioFrameScanner::open(callbacks);
     fuzz::sUse(scanner->getFrameCount() + scanner->getSampleRate() + scanner->getBitRate() +
                scanner->getChannelMode() + scanner->hasTableOfContents());
