@@ -60,9 +60,6 @@ public:
     void resetUI();
     void updateUIProgressMessage(const QString& text);
 
-    // Escape and the close button press Stop; the owner takes the sheet down when the job has ended.
-    void reject() override;
-
 protected:
     JobProgressWindow(QWidget* parent, const QString& table, const char* objectName);
     void showPaused(bool paused);
@@ -128,9 +125,6 @@ public:
     void resetUI();
     void playbackAnalysisDidPause();
     void playbackAnalysisDidResume();
-
-    // Escape and the close button press Stop, as on the processor's and copier's sheets.
-    void reject() override;
 
 private:
     QPointer<QLabel> mAnalyzingMessageTextField;

@@ -928,25 +928,6 @@ TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStopped
     ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_TRUE(controller->processButton()->isEnabled());
-
-    // Escape on the sheet stops the run as Stop does, leaving no partial output; it used to hide the sheet
-    // while the run went on, and the next report brought it back.
-    std::filesystem::remove_all(out);
-    std::filesystem::create_directories(out);
-    controller->process();
-    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }));
-    ASSERT_EQ(CPresenter::getSheet(window), progress);
-    QTest::keyClick(progress, Qt::Key_Escape);
-    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
-    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
-    EXPECT_FALSE(progress->isVisible());
-    int outputs = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(out)) {
-        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
-        outputs++;
-    }
-    EXPECT_LT(outputs, int(controller->mediaAssetsOutlineView()->allMediaAssets().getCount()));
-    EXPECT_TRUE(controller->processButton()->isEnabled());
 }
 
 } // namespace

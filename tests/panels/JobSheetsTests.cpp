@@ -118,49 +118,6 @@ TEST_F(JobSheets, PauseAndResumeSwapAndAResetShowsTheRunningState)
     }
 }
 
-// Escape and the close button are each sheet's Stop, running or paused, and the sheet stays up until its
-// owner takes it down at the job's end: a sheet that hid itself left its job running unseen and came back
-// at the job's next report.
-TEST_F(JobSheets, EscapeAndTheCloseButtonPressStopAndKeepTheSheetUp)
-{
-    MediaAssetProcessorProgressWindow processor;
-    MediaAssetCopierProgressWindow copier;
-    MediaAssetPlayerAnalysisProgressWindow analysis;
-    struct SCase
-    {
-        const char* mName;
-        QDialog* mWindow;
-        std::function<void()> mPause;
-    } cases[] = {
-        {"processor", &processor, [&] { processor.processorDidPause(); }},
-        {"copier", &copier, [&] { copier.copierDidPause(); }},
-        {"analysis", &analysis, [&] { analysis.playbackAnalysisDidPause(); }},
-    };
-    for (const SCase& c : cases) {
-        auto* stop = c.mWindow->findChild<QPushButton*>("mStopButton");
-        ASSERT_NE(stop, nullptr);
-        int stops = 0;
-        QObject::connect(stop, &QPushButton::clicked, c.mWindow, [&stops] { stops++; });
-        for (const bool paused : {false, true}) {
-            SCOPED_TRACE(std::string(c.mName) + (paused ? ", paused" : ", running"));
-            c.mWindow->show();
-            if (paused)
-                c.mPause();
-            stops = 0;
-            QTest::keyClick(c.mWindow, Qt::Key_Escape);
-            EXPECT_EQ(stops, 1);
-            EXPECT_TRUE(c.mWindow->isVisible());
-            c.mWindow->close();
-            EXPECT_EQ(stops, 2);
-            EXPECT_TRUE(c.mWindow->isVisible());
-            // Its owner ends it.
-            c.mWindow->done(QDialog::Rejected);
-            EXPECT_FALSE(c.mWindow->isVisible());
-        }
-        QObject::disconnect(stop, nullptr, c.mWindow, nullptr);
-    }
-}
-
 TEST_F(JobSheets, TheCopierSheetShowsTheStartTextThenTheCountAndBytesOfLargeFiles)
 {
     MediaAssetCopierProgressWindow window;
