@@ -49,9 +49,9 @@ const std::vector<SWalkedFormat>& sWalkedFormats()
          0.1},
         // Identification counts the frames: the walk reads the file once.
         {"MP3 without a VBR header", "mp3", {"lame", "--quiet", "-t", "-b", "128", "{in}", "{out}"}, 1.1},
-        // The walk reads the pages' headers, then every page whole to check it and count its packets' audio:
-        // the file twice, once for the run.
-        {"Ogg Vorbis", "ogg", {"oggenc", "-Q", "-o", "{out}", "{in}"}, 2.1},
+        // The walk reads every page whole as it finds it, to check it and count its packets' audio: the file
+        // once, once for the run.
+        {"Ogg Vorbis", "ogg", {"oggenc", "-Q", "-o", "{out}", "{in}"}, 1.1},
     };
     return formats;
 }

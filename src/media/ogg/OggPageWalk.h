@@ -3,8 +3,8 @@
 // A reader places decoded audio by these (a stream cut by a muxer starts its granules where the cut was
 // made, and a page lost or damaged leaves its granules out), and finds the page to start from for a
 // position. Bytes between pages that are no page (a transfer's damage) are passed over to the next page, as
-// libogg passes them over. Only the headers are read: whether a page's checksum is right is found when its
-// body is read to be decoded.
+// libogg passes them over. Only the headers are read, unless the walk is asked for every page whole: whether
+// a page's checksum is right is found when its body is read.
 #pragma once
 
 #include "toolbox/Types.h"
@@ -42,6 +42,13 @@ using OggReadProc = std::function<bool(UInt64 offset, UInt8* bytes, UInt32 count
 // ends the walk when it answers true (a caller that has seen what it needs reads no further).
 std::vector<SOggPage> walkOggPages(UInt64 fileLength, const OggReadProc& read,
                                    const std::function<bool(const SOggPage&)>& stopWhen = {});
+
+// Each page in file order, as walkOggPages finds it, read whole as it is found and handed to visit with its
+// bytes, or with none where its checksum is wrong (the bytes are the walk's, good until visit returns).
+// For a caller that needs every page's body: the file is read once, each byte in order. The walk ends
+// where visit answers true.
+using OggWholePageVisitor = std::function<bool(const SOggPage& page, const std::vector<UInt8>* bytes)>;
+void walkWholeOggPages(UInt64 fileLength, const OggReadProc& read, const OggWholePageVisitor& visit);
 
 // The page read whole at its offset, with its checksum checked as libogg checks it; none when its bytes are
 // not all there or the checksum is wrong.

@@ -49,10 +49,12 @@ ResultCode sVorbisResult(int result)
     return makeResultCodeSigned('Vorb', SInt32(result));
 }
 
-ogg_page sView(std::vector<UInt8>& bytes)
+// libogg takes a page's bytes without changing them.
+ogg_page sView(const std::vector<UInt8>& bytes)
 {
+    auto* data = const_cast<UInt8*>(bytes.data());
     const long header = 27 + bytes[26];
-    return ogg_page{bytes.data(), header, bytes.data() + header, long(bytes.size()) - header};
+    return ogg_page{data, header, data + header, long(bytes.size()) - header};
 }
 
 // A link's pages going into its stream, one after the other.
@@ -80,27 +82,23 @@ struct SLinkPages
     }
 };
 
-// Reads a link's three header packets from its first pages into its info and comment; answers whether it
-// can be decoded, and where its audio pages begin among its pages (the header packets end their pages; the
-// audio starts on a page of its own).
-bool sReadLinkHeaders(SLinkPages& pages, vorbis_info& info, vorbis_comment& comment, size_t& firstAudio)
+// Takes the header packets of the page just put into the stream, up to the third; false where the stream
+// can give no more (its packets are broken). A packet that is no header is passed over.
+bool sHeaderPacketsIn(ogg_stream_state& stream, vorbis_info& info, vorbis_comment& comment, int& headers)
 {
-    int headers = 0;
-    size_t at = 0;
-    for (; (at < pages.mLinkPages.size()) && (headers < 3); at++) {
-        if (!pages.take(at))
+    ogg_packet packet;
+    int got = 0;
+    while ((headers < 3) && ((got = ogg_stream_packetout(&stream, &packet)) == 1)) {
+        if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
             break;
-        ogg_packet packet;
-        int got = 0;
-        while ((headers < 3) && ((got = ogg_stream_packetout(&pages.mStream, &packet)) == 1)) {
-            if (vorbis_synthesis_headerin(&info, &comment, &packet) != 0)
-                break;
-            headers++;
-        }
-        if (got < 0)
-            break;
+        headers++;
     }
-    firstAudio = at;
+    return got >= 0;
+}
+
+// Whether a link whose headers were taken can be decoded.
+bool sDecodable(vorbis_info& info, int headers)
+{
     // libvorbis builds a link's codebooks once, when a decoder is first set up for it: a setup header it
     // takes in but whose codebooks it can't build (a damaged one) leaves them half built, and a second set-up
     // would decode with them and divide by zero. So it is set up here, once, and a link whose set-up fails is
@@ -113,6 +111,21 @@ bool sReadLinkHeaders(SLinkPages& pages, vorbis_info& info, vorbis_comment& comm
             vorbis_dsp_clear(&trial);
     }
     return decodable;
+}
+
+// Reads a link's three header packets from its first pages into its info and comment; answers whether it
+// can be decoded, and where its audio pages begin among its pages (the header packets end their pages; the
+// audio starts on a page of its own).
+bool sReadLinkHeaders(SLinkPages& pages, vorbis_info& info, vorbis_comment& comment, size_t& firstAudio)
+{
+    int headers = 0;
+    size_t at = 0;
+    for (; (at < pages.mLinkPages.size()) && (headers < 3); at++) {
+        if (!pages.take(at) || !sHeaderPacketsIn(pages.mStream, info, comment, headers))
+            break;
+    }
+    firstAudio = at;
+    return sDecodable(info, headers);
 }
 
 } // namespace
@@ -255,6 +268,171 @@ bool CVorbisStreamDecoder::openFromMap(const SMap& map)
     return true;
 }
 
+// A link's pages taken one by one as the walk of the file reads them: its three header packets first, then
+// its audio pages, whose packets are counted to lay out the link's timeline.
+struct CVorbisStreamDecoder::SLinkWalk
+{
+    explicit SLinkWalk(SLink& link) : mLink(link) { ogg_stream_init(&mStream, int(link.mSerial)); }
+    ~SLinkWalk() { ogg_stream_clear(&mStream); }
+    SLinkWalk(const SLinkWalk&) = delete;
+    SLinkWalk& operator=(const SLinkWalk&) = delete;
+
+    // Takes the link's next page (its bytes none where its checksum is wrong), the last of link.mPages; false
+    // where the link's headers can't be read. Adds an audio page's length to the audio bytes.
+    bool take(SOggPage& page, const std::vector<UInt8>* bytes, UInt64& audioBytes);
+    // Whether the headers were all read and can be decoded.
+    bool headersRead() const { return mHeadersRead; }
+    // Where the link ends on the stream's timeline, its start there given: its length set.
+    void finish(UInt64 timelineStart, const std::vector<SOggPage>& pages);
+
+private:
+    bool takeHeaders(const SOggPage& page, const std::vector<UInt8>* bytes);
+    void takeAudio(SOggPage& page, const std::vector<UInt8>* bytes);
+    void forget()
+    {
+        mDecoded = 0;
+        mLastPacket = 0;
+        mLastBlock = 0;
+        mHasAnchor = false;
+        mHasWritten = false;
+    }
+
+    SLink& mLink;
+    ogg_stream_state mStream{};
+    // The link's next page into the stream; false where it is lost (failing its checksum, missing).
+    bool mHasSequence = false;
+    UInt32 mSequence = 0;
+    int mHeaders = 0;
+    bool mHeadersRead = false;
+
+    SInt64 mDecoded = 0, mLastPacket = 0;
+    int mLastBlock = 0;
+    bool mHasAnchor = false;
+    SInt64 mAnchor = 0;
+    // The granule the page before wrote, as it stands: an end page cuts its own audio by what its granule
+    // says past that, as a decoder reading it counts the cut. Plain values rather than an optional: the
+    // optimiser of the thread-checking build can't see an optional's value set.
+    bool mHasWritten = false;
+    SInt64 mWritten = 0;
+    bool mLostBeforeStart = false;
+};
+
+bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes,
+                                           UInt64& audioBytes)
+{
+    if (!mHeadersRead)
+        return takeHeaders(page, bytes);
+    audioBytes += page.mLength;
+    takeAudio(page, bytes);
+    return true;
+}
+
+bool CVorbisStreamDecoder::SLinkWalk::takeHeaders(const SOggPage& page, const std::vector<UInt8>* bytes)
+{
+    if ((bytes == nullptr) || (mHasSequence && (page.mSequence != mSequence + 1)))
+        return false;
+    mSequence = page.mSequence;
+    mHasSequence = true;
+    ogg_page view = sView(*bytes);
+    ogg_stream_pagein(&mStream, &view);
+    if (!sHeaderPacketsIn(mStream, mLink.mInfo, mLink.mComment, mHeaders))
+        return false;
+    if (mHeaders < 3)
+        return true;
+    if (!sDecodable(mLink.mInfo, mHeaders))
+        return false;
+    mLink.mFirstAudio = mLink.mPages.size();
+    mHeadersRead = true;
+    return true;
+}
+
+// The link's timeline, page by page, in file order, as a decoder meets the audio: the first audio page's
+// granule less the frames its packets decode to (each packet but the first gives a quarter of its block and
+// the one before it) is where the link starts, and each page after ends its audio where the blocks decoded
+// since say. A granule that says otherwise (a damaged page whose checksum was made anew) is mended to that,
+// so that the page's audio is read after the page before it; only after a lost page, where the counting
+// starts over, does a page's own granule place its audio.
+void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vector<UInt8>* bytes)
+{
+    SLink& link = mLink;
+    if ((bytes == nullptr) || (mHasSequence && (page.mSequence != mSequence + 1))) {
+        // Decoding starts over here, as decodeNextPage does.
+        ogg_stream_reset(&mStream);
+        forget();
+        mLostBeforeStart = mLostBeforeStart || !link.mStartKnown;
+    }
+    if (bytes == nullptr) {
+        mHasSequence = false;
+        return;
+    }
+    mSequence = page.mSequence;
+    mHasSequence = true;
+    ogg_page view = sView(*bytes);
+    ogg_stream_pagein(&mStream, &view);
+    ogg_packet packet;
+    for (int got; (got = ogg_stream_packetout(&mStream, &packet)) != 0;) {
+        if (got < 0) {
+            forget();
+            mLostBeforeStart = mLostBeforeStart || !link.mStartKnown;
+            continue;
+        }
+        const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
+        if (block <= 0)
+            continue;
+        mLastPacket = (mLastBlock != 0) ? (mLastBlock + block) / 4 : 0;
+        mDecoded += mLastPacket;
+        mLastBlock = int(block);
+    }
+    if (page.mGranule == SOggPage::kNoGranule)
+        return;
+    const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
+    const bool hadWritten = mHasWritten;
+    const SInt64 writtenBefore = mWritten;
+    mHasWritten = sHasGranule(page);
+    mWritten = mHasWritten ? page.mGranule : 0;
+    if (!link.mStartKnown && !mLostBeforeStart) {
+        if (!sHasGranule(page))
+            return;
+        // A link of one audio page whose granule cuts no more than its last packet short ends cut there, its
+        // start not cut (the format says so). Cut further, it is a cut's pre-roll that its granule places
+        // before 0 (a muxer's cut on the input side); past its audio, it starts that much later (one on the
+        // output side), as a link of more pages does.
+        const bool endCut =
+            endPage && (page.mGranule < mDecoded) && (mDecoded - page.mGranule <= mLastPacket);
+        const SInt64 start = endCut ? 0 : page.mGranule - mDecoded;
+        link.mStartGranule = std::max<SInt64>(0, start);
+        link.mPreRoll = UInt64(std::max<SInt64>(0, -start));
+        link.mStartKnown = true;
+        mAnchor = page.mGranule;
+        mHasAnchor = true;
+    } else if (mHasAnchor) {
+        // The end page may cut its audio short of what it decodes to, never place it elsewhere. It cuts by
+        // its own granule less the page before's as written: where parts were joined, the granules before
+        // leave out audio of the join that the pages hold and every decoder plays.
+        const SInt64 counted = mAnchor + mDecoded;
+        const SInt64 kept = hadWritten ? page.mGranule - writtenBefore : mDecoded;
+        const bool cut = endPage && (kept >= 0) && (kept < mDecoded);
+        page.mGranule = cut ? mAnchor + kept : counted;
+        mAnchor = page.mGranule;
+    } else if (sHasGranule(page)) {
+        mAnchor = page.mGranule;
+        mHasAnchor = true;
+    }
+    mDecoded = 0;
+}
+
+void CVorbisStreamDecoder::SLinkWalk::finish(UInt64 timelineStart, const std::vector<SOggPage>& pages)
+{
+    SInt64 last = mLink.mStartGranule;
+    for (size_t page = mLink.mFirstAudio; page < mLink.mPages.size(); page++) {
+        const SOggPage& audio = pages[mLink.mPages[page]];
+        if (sHasGranule(audio))
+            last = audio.mGranule;
+    }
+    mLink.mLength = UInt64(std::max<SInt64>(0, last - mLink.mStartGranule));
+    mLink.mTimelineStart = timelineStart;
+}
+
 ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read,
                                       const std::optional<SAudioStreamIdentity>& identity)
 {
@@ -262,6 +440,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mReadableEnd = 0;
     mAudioBytes = 0;
     mLinks.clear();
+    mPages.clear();
     mState->clear();
     if (identity) {
         const std::shared_ptr<const SMap> kept =
@@ -269,181 +448,91 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         if (kept && openFromMap(*kept))
             return kNoError;
     }
+
+    // One walk reads the file, each page whole and once, and every page is taken as it comes: which link it
+    // belongs to, then that link's headers or its audio's place on the timeline. The links follow each
+    // other in the file, so each is taken whole before the next begins.
+    //
     // The first pages that begin streams say which streams the file holds: without Vorbis among them (Opus,
     // FLAC, a damaged first page), the rest of the file is not read.
-    bool inBeginnings = true, vorbisFound = false;
-    mPages = walkOggPages(fileLength, read, [&](const SOggPage& page) {
-        if (!inBeginnings)
-            return false;
-        if ((page.mFlags & SOggPage::kBeginning) == 0) {
-            inBeginnings = false;
-            return !vorbisFound;
-        }
-        if (sIsVorbisStart(page) && !vorbisFound) {
-            vorbisFound = true;
-            return !readOggPage(page, read).has_value();
-        }
-        return false;
-    });
-    if (!vorbisFound)
-        return sVorbisResult(OV_ENOTVORBIS);
-
+    bool inBeginnings = true, vorbisFound = false, given = false;
     // The links, in file order: a Vorbis stream begun after the last one ended (or after it had audio, its
     // end page lost) is the next link; one begun beside it (two audio streams multiplexed) is passed over.
     SLink* current = nullptr;
     bool ended = false, beginningsOnly = false;
-    for (size_t index = 0; index < mPages.size(); index++) {
-        const SOggPage& page = mPages[index];
+    std::unique_ptr<SLinkWalk> walking;
+    // The first link whose headers can't be read, where there is one: it ends what can be read.
+    std::optional<size_t> unreadableLink;
+    UInt64 timeline = 0;
+    auto finishLink = [&] {
+        if (!walking)
+            return;
+        if (walking->headersRead()) {
+            walking->finish(timeline, mPages);
+            timeline += current->mLength;
+        } else {
+            unreadableLink = mLinks.size() - 1;
+        }
+        walking.reset();
+    };
+    walkWholeOggPages(fileLength, read, [&](const SOggPage& found, const std::vector<UInt8>* bytes) {
+        if (inBeginnings) {
+            if ((found.mFlags & SOggPage::kBeginning) == 0) {
+                inBeginnings = false;
+                given = !vorbisFound;
+            } else if (sIsVorbisStart(found) && !vorbisFound) {
+                vorbisFound = true;
+                given = bytes == nullptr;
+            }
+            if (given)
+                return true;
+        }
+        mPages.push_back(found);
+        const size_t index = mPages.size() - 1;
+        SOggPage& page = mPages.back();
         if (sIsVorbisStart(page) && ((current == nullptr) || ended || !beginningsOnly)) {
+            finishLink();
             mLinks.push_back(std::make_unique<SLink>());
             current = mLinks.back().get();
             current->mSerial = page.mSerial;
             ended = false;
             beginningsOnly = true;
+            if (!unreadableLink)
+                walking = std::make_unique<SLinkWalk>(*current);
         } else if ((page.mFlags & SOggPage::kBeginning) == 0) {
             beginningsOnly = false;
         }
         if ((current != nullptr) && !ended && (page.mSerial == current->mSerial)) {
             current->mPages.push_back(index);
             ended = (page.mFlags & SOggPage::kEnd) != 0;
+            if (walking && !walking->take(page, bytes, mAudioBytes)) {
+                unreadableLink = mLinks.size() - 1;
+                walking.reset();
+            }
         }
-    }
+        // Without the first link there is nothing to read: the rest is not read.
+        return unreadableLink == size_t(0);
+    });
+    finishLink();
+    if (given || (unreadableLink == size_t(0)))
+        mLinks.clear();
 
-    UInt64 timeline = 0, unreadable = 0;
+    UInt64 unreadable = 0;
     CString lostLinks;
-    for (size_t index = 0; index < mLinks.size(); index++) {
-        SLink& link = *mLinks[index];
-        ogg_stream_state stream;
-        ogg_stream_init(&stream, int(link.mSerial));
-        SLinkPages pages{mPages, link.mPages, read, stream};
-        bool& hasSequence = pages.mHasSequence;
-        UInt32& sequence = pages.mSequence;
-        size_t at = 0;
-        const bool decodable = sReadLinkHeaders(pages, link.mInfo, link.mComment, at);
-        if (!decodable) {
-            ogg_stream_clear(&stream);
-            // A link that can't be read ends the readable stream before it, as other readers end it. Its
-            // audio and that of the links after it, as far as their granules say, still count in the
-            // stream's length: a read that ends before them is told as ending short, never taken for the
-            // whole of it.
-            if (index > 0) {
-                for (size_t rest = index; rest < mLinks.size(); rest++)
-                    unreadable += sGranuleSpan(mPages, mLinks[rest]->mPages);
-                lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
-                            CString(" of the chain can't be read: the stream ends before it, and ") +
-                            CString(unreadable) + CString(" sample frames its granules tell of are lost");
-                LogWarning(lostLinks, CString());
-            }
-            mLinks.resize(index);
-            break;
-        }
-        link.mFirstAudio = at;
-
-        // The link's timeline, page by page, in file order, as a decoder meets the audio: the first audio
-        // page's granule less the frames its packets decode to (each packet but the first gives a quarter of
-        // its block and the one before it) is where the link starts, and each page after ends its audio
-        // where the blocks decoded since say. A granule that says otherwise (a damaged page whose checksum
-        // was made anew) is mended to that, so that the page's audio is read after the page before it; only
-        // after a lost page, where the counting starts over, does a page's own granule place its audio.
-        SInt64 decoded = 0, lastPacket = 0;
-        int lastBlock = 0;
-        bool hasAnchor = false;
-        SInt64 anchor = 0;
-        // The granule the page before wrote, as it stands: an end page cuts its own audio by what its
-        // granule says past that, as a decoder reading it counts the cut. Plain values rather than an
-        // optional: the optimiser of the thread-checking build can't see an optional's value set.
-        bool hasWritten = false;
-        SInt64 written = 0;
-        bool lostBeforeStart = false;
-        auto forget = [&] {
-            decoded = 0;
-            lastPacket = 0;
-            lastBlock = 0;
-            hasAnchor = false;
-            hasWritten = false;
-        };
-        for (; at < link.mPages.size(); at++) {
-            SOggPage& page = mPages[link.mPages[at]];
-            mAudioBytes += page.mLength;
-            std::optional<std::vector<UInt8>> bytes = readOggPage(page, read);
-            if (!bytes || (hasSequence && (page.mSequence != sequence + 1))) {
-                // Decoding starts over here, as decodeNextPage does.
-                ogg_stream_reset(&stream);
-                forget();
-                lostBeforeStart = lostBeforeStart || !link.mStartKnown;
-            }
-            if (!bytes) {
-                hasSequence = false;
-                continue;
-            }
-            sequence = page.mSequence;
-            hasSequence = true;
-            ogg_page view = sView(*bytes);
-            ogg_stream_pagein(&stream, &view);
-            ogg_packet packet;
-            for (int got; (got = ogg_stream_packetout(&stream, &packet)) != 0;) {
-                if (got < 0) {
-                    forget();
-                    lostBeforeStart = lostBeforeStart || !link.mStartKnown;
-                    continue;
-                }
-                const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
-                if (block <= 0)
-                    continue;
-                lastPacket = (lastBlock != 0) ? (lastBlock + block) / 4 : 0;
-                decoded += lastPacket;
-                lastBlock = int(block);
-            }
-            if (page.mGranule == SOggPage::kNoGranule)
-                continue;
-            const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
-            const bool hadWritten = hasWritten;
-            const SInt64 writtenBefore = written;
-            hasWritten = sHasGranule(page);
-            written = hasWritten ? page.mGranule : 0;
-            if (!link.mStartKnown && !lostBeforeStart) {
-                if (!sHasGranule(page))
-                    continue;
-                // A link of one audio page whose granule cuts no more than its last packet short ends cut
-                // there, its start not cut (the format says so). Cut further, it is a cut's pre-roll that
-                // its granule places before 0 (a muxer's cut on the input side); past its audio, it starts
-                // that much later (one on the output side), as a link of more pages does.
-                const bool endCut =
-                    endPage && (page.mGranule < decoded) && (decoded - page.mGranule <= lastPacket);
-                const SInt64 start = endCut ? 0 : page.mGranule - decoded;
-                link.mStartGranule = std::max<SInt64>(0, start);
-                link.mPreRoll = UInt64(std::max<SInt64>(0, -start));
-                link.mStartKnown = true;
-                anchor = page.mGranule;
-                hasAnchor = true;
-            } else if (hasAnchor) {
-                // The end page may cut its audio short of what it decodes to, never place it elsewhere. It
-                // cuts by its own granule less the page before's as written: where parts were joined, the
-                // granules before leave out audio of the join that the pages hold and every decoder plays.
-                const SInt64 counted = anchor + decoded;
-                const SInt64 kept = hadWritten ? page.mGranule - writtenBefore : decoded;
-                const bool cut = endPage && (kept >= 0) && (kept < decoded);
-                page.mGranule = cut ? anchor + kept : counted;
-                anchor = page.mGranule;
-            } else if (sHasGranule(page)) {
-                anchor = page.mGranule;
-                hasAnchor = true;
-            }
-            decoded = 0;
-        }
-        ogg_stream_clear(&stream);
-
-        SInt64 last = link.mStartGranule;
-        for (size_t page = link.mFirstAudio; page < link.mPages.size(); page++) {
-            const SOggPage& audio = mPages[link.mPages[page]];
-            if (sHasGranule(audio))
-                last = audio.mGranule;
-        }
-        link.mLength = UInt64(std::max<SInt64>(0, last - link.mStartGranule));
-        link.mTimelineStart = timeline;
-        timeline += link.mLength;
+    if (unreadableLink && (*unreadableLink > 0)) {
+        // A link that can't be read ends the readable stream before it, as other readers end it. Its audio
+        // and that of the links after it, as far as their granules say, still count in the stream's length:
+        // a read that ends before them is told as ending short, never taken for the whole of it.
+        const size_t index = *unreadableLink;
+        for (size_t rest = index; rest < mLinks.size(); rest++)
+            unreadable += sGranuleSpan(mPages, mLinks[rest]->mPages);
+        lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
+                    CString(" of the chain can't be read: the stream ends before it, and ") +
+                    CString(unreadable) + CString(" sample frames its granules tell of are lost");
+        LogWarning(lostLinks, CString());
+        mLinks.resize(index);
     }
-    if (mLinks.empty())
+    if (!vorbisFound || mLinks.empty())
         return sVorbisResult(OV_ENOTVORBIS);
 
     mTimeline = SAudioStreamTrim();

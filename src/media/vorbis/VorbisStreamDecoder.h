@@ -15,8 +15,9 @@
 // a read from after the loss gets the stream's audio at its own positions. libvorbis is never told the
 // granules, so that it trims nothing of its own.
 //
-// The walk of a file's pages (where they lie, each link's pages and timeline) reads the whole file: it is
-// kept for the run by the file's identity (media/KeptStreamMaps.h), and every decoder opened on the same file
+// The walk of a file's pages (where they lie, each link's pages and timeline) reads the whole file, each page
+// once, whole, as it is found, and takes from it at once all it needs of that page: it is kept for the run by
+// the file's identity (media/KeptStreamMaps.h), and every decoder opened on the same file
 // afterwards takes it, reading only its links' header pages.
 #pragma once
 
@@ -75,6 +76,7 @@ private:
     struct SLink;
     struct SState;
     struct SMap;
+    struct SLinkWalk;
 
     // Takes the kept walk: false (and nothing taken) where a link's headers can't be read as they were.
     bool openFromMap(const SMap& map);
