@@ -68,7 +68,7 @@ QCheckBox* checkBox(QWidget* parent, const char* name, const char* titleKey)
 }
 
 // The internal sample rates by pop-up index; the last item is the stored default of "no fixed rate".
-constexpr std::array<Float32, 7> kInternalSampleRates = {44100, 48000, 88200, 96000, 176400, 192000, -20};
+constexpr const std::array<Float32, 7>& kInternalSampleRates = kProcessingSampleRateChoices;
 
 PreferencesWindowController::SUpdateNotices& updateNotices()
 {

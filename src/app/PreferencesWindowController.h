@@ -6,6 +6,10 @@
 // writes nothing and puts the naming options, the extension sets and the column choices back.
 #pragma once
 
+#include "jobs/importer/CMediaAssetImporter.h"
+#include "jobs/processor/ProcessorPreferences.h"
+#include "processing/chain/ProcessingPreferences.h"
+#include "processing/playback/PlaybackPreferences.h"
 #include "toolbox/CPreferences.h"
 #include "views/HYWindow.h"
 
@@ -33,17 +37,18 @@ class QTabWidget;
 class SplitAudioFileExtensionSetsViewController;
 
 // The stored preferences the window edits. Some keys are misspelled; stored files rely on them as they are.
+// A setting with a range or a list of choices is its owner's record, so the window reads what its owner
+// reads.
 inline constexpr SUInt32Pref kPrefImportSpotlightComments = {{"importerImportFinderCommentFlag"}, 1};
-inline constexpr SUInt32Pref kPrefImportErrorReporting = {{"importerErrorReportingMode"}, 2};
+inline constexpr SUInt32Pref kPrefImportErrorReporting = kImporterErrorReportingModePref;
 inline constexpr SUInt32Pref kPrefDisplayHelpInAssetList = {{"mediaFileBrowserDisplayHelp"}, 1};
-inline constexpr SFloat64Pref kPrefReadAheadBufferTime = {
-    {"coreAudioPlayerOutputUnitReadAheadBufferTimeSecs"}, 0.25};
+inline constexpr SFloat64Pref kPrefReadAheadBufferTime = kReadAheadTimePref;
 inline constexpr SUInt32Pref kPrefLogErrorsAndContinue = {{"converterSilent"}, 0};
 inline constexpr SUInt32Pref kPrefProcessingInfoInSpotlightComments = {
     {"converterProcessingInfoInFinderCommen"}, 0};
 inline constexpr SUInt32Pref kPrefAutoBoundOutputFormat = {{"converterAutoBoundOutputFormat"}, 1};
-inline constexpr SUInt32Pref kPrefSplitFilesNaming = {{"converterMakeFIlenamesConformToProtools"}, 0};
-inline constexpr SFloat32Pref kPrefInternalSampleRate = {{"converterInternalProcessingSampleRate"}, -20.0f};
+inline constexpr SUInt32Pref kPrefSplitFilesNaming = kConverterSplitNamingSchemePref;
+inline constexpr SFloat32Pref kPrefInternalSampleRate = kConverterInternalProcessingSampleRatePref;
 inline constexpr SUInt32Pref kPrefDatabaseAnalyzeAssets = {{"databaseAnalyzeAssetsInBackground"}, 1};
 inline constexpr SUInt32Pref kPrefConvertAnalyzeImportedAssets = {
     {"convertAnalyzeImportedAssetsInBackground"}, 1};

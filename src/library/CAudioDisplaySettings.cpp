@@ -4,8 +4,14 @@
 
 #include <atomic>
 
-static constexpr SUInt32Pref kTimeReferenceUnitsPref = {{"timeReferenceUnits"}, 0};
-static constexpr SUInt32Pref kAudioVerticalUnitsPref = {{"audioVerticalUnits"}, 0};
+// Only the units the program offers: any other code would format times in a way nobody chose.
+static constexpr SUInt32Pref kTimeReferenceUnitsPref = {{"timeReferenceUnits"},
+                                                        CAudioDisplaySettings::kTimeUnitsClock,
+                                                        CAudioDisplaySettings::kTimeUnitsClock,
+                                                        CAudioDisplaySettings::kTimeUnitsTimecode30};
+// The waveform's level units: 0 decibels, 1 percent, 2 a fraction of full scale; any other code would
+// leave the level ruler without labels.
+static constexpr SUInt32Pref kAudioVerticalUnitsPref = {{"audioVerticalUnits"}, 0, 0, 2};
 
 // The preferred units, read once on first use. Times are formatted on other threads too (the search
 // workers show time-valued items), so the values are atomic and their first read is a thread-safe static.

@@ -5,7 +5,9 @@
 #include "toolbox/CCoreFoundation.h"
 #include "toolbox/CLogFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 using platform::CPLArray;
 using platform::CPLData;
@@ -114,21 +116,39 @@ Float32 CPreferences::getFloat(const SFloat32Pref& pref, const CString& applicat
 {
     TPLRef<CPLValue> value = sCopyValue(pref, applicationID);
     const CPLNumber* number = sValueOfType<CPLNumber>(value, EPLType::kNumber);
-    return (number != nullptr) ? number->getFloat32() : pref.mDefaultValue;
+    if (number == nullptr)
+        return pref.mDefaultValue;
+    Float32 result = number->getFloat32();
+    if (!pref.mAllowedValues.empty() && (std::find(pref.mAllowedValues.begin(), pref.mAllowedValues.end(),
+                                                   result) == pref.mAllowedValues.end()))
+        return pref.mDefaultValue;
+    return result;
 }
 
 Float64 CPreferences::getDouble(const SFloat64Pref& pref, const CString& applicationID)
 {
     TPLRef<CPLValue> value = sCopyValue(pref, applicationID);
     const CPLNumber* number = sValueOfType<CPLNumber>(value, EPLType::kNumber);
-    return (number != nullptr) ? number->getFloat64() : pref.mDefaultValue;
+    if (number == nullptr)
+        return pref.mDefaultValue;
+    Float64 result = number->getFloat64();
+    bool ranged = std::isfinite(pref.mMinimum) || std::isfinite(pref.mMaximum);
+    // Written so that NaN fails it.
+    if (ranged && !((result >= pref.mMinimum) && (result <= pref.mMaximum)))
+        return pref.mDefaultValue;
+    return result;
 }
 
 SInt32 CPreferences::getSInt32(const SUInt32Pref& pref, const CString& applicationID)
 {
     TPLRef<CPLValue> value = sCopyValue(pref, applicationID);
     const CPLNumber* number = sValueOfType<CPLNumber>(value, EPLType::kNumber);
-    return (number != nullptr) ? SInt32(UInt32(UInt64(number->getSInt64()))) : SInt32(pref.mDefaultValue);
+    if (number == nullptr)
+        return SInt32(pref.mDefaultValue);
+    SInt64 stored = number->getSInt64();
+    if ((stored < pref.mMinimum) || (stored > pref.mMaximum))
+        return SInt32(pref.mDefaultValue);
+    return SInt32(UInt32(UInt64(stored)));
 }
 
 SInt64 CPreferences::getSInt64(const SSInt64Pref& pref, const CString& applicationID)

@@ -6,6 +6,10 @@
 // durable at once (the domain's file is rewritten) unless a batch of changes is open; open a batch around
 // several writes so the file is written once, at the outermost endChanges.
 //
+// A setting that takes only some values names them in its record: a range of numbers, or for Float32
+// settings a list of the values offered. A stored value outside them (a hand-edited or damaged file) reads
+// as the default, as a value of another kind does, so no caller ever sees a choice the program never offers.
+//
 // Integers are stored as 64-bit numbers (an unsigned 32-bit value zero-extended, a signed one
 // sign-extended); 32-bit getters answer the low 32 bits of the stored number. Float32 and Float64 values
 // are stored as numbers of their own kind.
@@ -16,6 +20,9 @@
 #include "toolbox/CDictionary.h"
 #include "toolbox/CString.h"
 
+#include <limits>
+#include <span>
+
 // A key without a default: data, dictionaries and arrays. The key is UTF-8; a null key reads nothing and
 // writes nothing.
 struct SPref
@@ -23,10 +30,13 @@ struct SPref
     const char* mKeyString;
 };
 
-// Also used for signed 32-bit settings.
+// Also used for signed 32-bit settings. The range is compared with the stored 64-bit number, so a number
+// whose low 32 bits happen to fall inside it is still refused; without a range any number reads as before.
 struct SUInt32Pref : SPref
 {
     UInt32 mDefaultValue;
+    SInt64 mMinimum = std::numeric_limits<SInt64>::min();
+    SInt64 mMaximum = std::numeric_limits<SInt64>::max();
 };
 
 struct SSInt64Pref : SPref
@@ -34,14 +44,19 @@ struct SSInt64Pref : SPref
     SInt64 mDefaultValue;
 };
 
+// With a list of values, a stored number reads only when it equals one of them.
 struct SFloat32Pref : SPref
 {
     Float32 mDefaultValue;
+    std::span<const Float32> mAllowedValues = {};
 };
 
+// With a range (either end finite), NaN and numbers outside it read as the default.
 struct SFloat64Pref : SPref
 {
     Float64 mDefaultValue;
+    Float64 mMinimum = -std::numeric_limits<Float64>::infinity();
+    Float64 mMaximum = std::numeric_limits<Float64>::infinity();
 };
 
 struct SStringPref : SPref

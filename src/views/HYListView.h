@@ -13,7 +13,7 @@
 #include <QMouseEvent>
 
 // The double-click action every list reads anew each time: 1 edits the clicked cell in the lists that
-// honour it, any other value does nothing.
+// honour it, 0 does nothing; any other stored number reads as 1, the default.
 inline constexpr const char* kDataBrowserDoubleClickActionKey = "dataBrowserDoubleClickAction";
 
 template <class Base> class HYListView : public Base
@@ -89,5 +89,6 @@ protected:
 private:
     bool mAllowsOptionClickEdit = false;
     // Each class has its own record of the one key, so that both read and write the same setting.
-    static inline const SUInt32Pref sDoubleClickActionPref{{kDataBrowserDoubleClickActionKey}, 1};
+    // 0 nothing, 1 edits: the choices the preferences window offers.
+    static inline const SUInt32Pref sDoubleClickActionPref{{kDataBrowserDoubleClickActionKey}, 1, 0, 1};
 };

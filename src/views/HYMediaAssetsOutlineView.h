@@ -130,7 +130,8 @@ public:
     explicit HYMediaAssetsOutlineView(QWidget* parent = nullptr);
     ~HYMediaAssetsOutlineView() override;
 
-    // Class-wide settings of every asset list.
+    // Class-wide settings of every asset list. The double-click action: 0 nothing, 1 plays, 2 edits the
+    // clicked cell; any other stored number reads as 1, the default.
     static UInt32 doubleClickAction();
     static void setDoubleClickAction(UInt64 action);
     // Tells every open asset list that the column settings changed.

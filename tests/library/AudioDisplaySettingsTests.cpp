@@ -36,6 +36,58 @@ TEST_F(AudioDisplaySettingsDeathTest, PreferredUnitsAreReadOnceAtFirstUse)
         testing::ExitedWithCode(0), "");
 }
 
+// A units code the program never offers (a hand-edited file) would format every time, or label every
+// level, in some way nobody chose: it is read as the default, and every offered code as stored. Each read is
+// a first use, in a process of its own.
+TEST_F(AudioDisplaySettingsDeathTest, PreferredUnitsOutsideTheOfferedOnesReadAsTheDefault)
+{
+    const struct
+    {
+        const char* mStored;
+        UInt32 mUnits;
+    } cases[] = {
+        {"<integer>8</integer>", CAudioDisplaySettings::kTimeUnitsTimecode30},
+        {"<integer>3</integer>", CAudioDisplaySettings::kTimeUnitsCompactHundredths},
+        {"<integer>9</integer>", CAudioDisplaySettings::kTimeUnitsClock},
+        {"<integer>99</integer>", CAudioDisplaySettings::kTimeUnitsClock},
+        {"<integer>-1</integer>", CAudioDisplaySettings::kTimeUnitsClock},
+        {"<integer>4294967298</integer>", CAudioDisplaySettings::kTimeUnitsClock},
+    };
+    // The level units: decibels, percent, a fraction; nothing else.
+    const struct
+    {
+        const char* mStored;
+        UInt32 mUnits;
+    } levelCases[] = {{"<integer>2</integer>", 2}, {"<integer>3</integer>", 0}, {"<integer>-2</integer>", 0}};
+    std::string folder = mFolder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mStored);
+        writeDomainFile("", std::string("<key>timeReferenceUnits</key>") + c.mStored);
+        platform::discardPreferencesDomains();
+        EXPECT_EXIT(
+            {
+                bool read = CAudioDisplaySettings::getDefaultHUnits() == c.mUnits;
+                std::error_code error;
+                std::filesystem::remove_all(folder, error);
+                std::exit(read ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+    for (const auto& c : levelCases) {
+        SCOPED_TRACE(c.mStored);
+        writeDomainFile("", std::string("<key>audioVerticalUnits</key>") + c.mStored);
+        platform::discardPreferencesDomains();
+        EXPECT_EXIT(
+            {
+                bool read = CAudioDisplaySettings::getDefaultVUnits() == c.mUnits;
+                std::error_code error;
+                std::filesystem::remove_all(folder, error);
+                std::exit(read ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
 TEST_F(AudioDisplaySettings, SettingTheUnitsKeepsThemAndStoresThem)
 {
     CAudioDisplaySettings::setDefaultHUnits(5);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <sys/stat.h>
 
 using platform::CPLNumber;
@@ -242,6 +244,86 @@ TEST_F(Preferences, AFailedSynchronisationIsReportedWithTheFile)
     EXPECT_NE(output.find("CPreferences.cpp"), std::string::npos) << output;
     // The value stays readable in memory.
     EXPECT_EQ(CPreferences::getSInt32(kCountPref), 1);
+}
+
+} // namespace
+
+namespace {
+
+// A setting that takes only some values: what a hand-edited file holds outside them reads as the default,
+// every value inside reads as stored, and a record without a range or list reads any number as before.
+TEST_F(Preferences, StoredValuesOutsideWhatASettingTakesReadAsTheDefault)
+{
+    constexpr SUInt32Pref kModePref = {{"mode"}, 2, 0, 2};
+    constexpr SUInt32Pref kOpenModePref = {{"mode"}, 2};
+    constexpr SFloat64Pref kTimePref = {{"time"}, 0.25, 0.05, 2.0};
+    constexpr SFloat64Pref kOpenTimePref = {{"time"}, 0.25};
+    static constexpr std::array<Float32, 3> kRates = {44100, 48000, -20};
+    constexpr SFloat32Pref kRateChoicePref = {{"rate"}, -20.0f, kRates};
+    constexpr SFloat32Pref kOpenRatePref = {{"rate"}, -20.0f};
+
+    struct SCase
+    {
+        const char* mStored; // the plist value as a hand edit leaves it
+        SInt32 mMode;        // read through the ranged record
+        SInt32 mOpenMode;    // through the record without a range
+    };
+    const SCase modeCases[] = {
+        {"<integer>0</integer>", 0, 0},
+        {"<integer>2</integer>", 2, 2},
+        {"<integer>3</integer>", 2, 3},
+        {"<integer>-5</integer>", 2, -5},
+        {"<integer>99</integer>", 2, 99},
+        // Its low 32 bits are 1, but the number stored is not.
+        {"<integer>4294967297</integer>", 2, 1},
+        {"<real>1.0</real>", 1, 1},
+        {"<real>1e30</real>", 2, -1},
+    };
+    for (const SCase& c : modeCases) {
+        SCOPED_TRACE(c.mStored);
+        writeDomainFile("", std::string("<key>mode</key>") + c.mStored);
+        platform::discardPreferencesDomains();
+        EXPECT_EQ(CPreferences::getSInt32(kModePref), c.mMode);
+        EXPECT_EQ(CPreferences::getSInt32(kOpenModePref), c.mOpenMode);
+    }
+
+    struct STimeCase
+    {
+        const char* mStored;
+        Float64 mTime;
+    };
+    const STimeCase timeCases[] = {
+        {"<real>0.05</real>", 0.05}, {"<real>2.0</real>", 2.0},   {"<integer>1</integer>", 1.0},
+        {"<real>1e9</real>", 0.25},  {"<real>0.01</real>", 0.25}, {"<real>-1</real>", 0.25},
+        {"<real>nan</real>", 0.25},  {"<real>inf</real>", 0.25},
+    };
+    for (const STimeCase& c : timeCases) {
+        SCOPED_TRACE(c.mStored);
+        writeDomainFile("", std::string("<key>time</key>") + c.mStored);
+        platform::discardPreferencesDomains();
+        EXPECT_EQ(CPreferences::getDouble(kTimePref), c.mTime);
+    }
+    writeDomainFile("", "<key>time</key><real>1e9</real>");
+    platform::discardPreferencesDomains();
+    EXPECT_EQ(CPreferences::getDouble(kOpenTimePref), 1e9);
+
+    struct SRateCase
+    {
+        const char* mStored;
+        Float32 mRate;
+    };
+    const SRateCase rateCases[] = {
+        {"<real>48000</real>", 48000.0f}, {"<integer>44100</integer>", 44100.0f},
+        {"<real>-20</real>", -20.0f},     {"<real>1e9</real>", -20.0f},
+        {"<real>0</real>", -20.0f},       {"<real>47999.5</real>", -20.0f},
+    };
+    for (const SRateCase& c : rateCases) {
+        SCOPED_TRACE(c.mStored);
+        writeDomainFile("", std::string("<key>rate</key>") + c.mStored);
+        platform::discardPreferencesDomains();
+        EXPECT_EQ(CPreferences::getFloat(kRateChoicePref), c.mRate);
+    }
+    EXPECT_EQ(CPreferences::getFloat(kOpenRatePref), 47999.5f);
 }
 
 } // namespace

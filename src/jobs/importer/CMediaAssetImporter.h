@@ -24,7 +24,7 @@
 class CMediaAssetLibrary;
 
 // The alert mode during each step (0 alerts, 1 the log window, 2 only the log file).
-constexpr SUInt32Pref kImporterErrorReportingModePref = {{"importerErrorReportingMode"}, 2};
+constexpr SUInt32Pref kImporterErrorReportingModePref = {{"importerErrorReportingMode"}, 2, 0, 2};
 // Read by the callers to make the options.
 constexpr SUInt32Pref kImporterDecodeFilenameFlagPref = {{"importerDecodeFilenameFlag"}, 1};
 constexpr SUInt32Pref kImporterImportFinderCommentFlagPref = {{"importerImportFinderCommentFlag"}, 1};

@@ -1,5 +1,6 @@
 // The bit depth, sample rate and channel count a chain processes at.
 #include "processing/chain/CProcessingServices.h"
+#include "processing/chain/ProcessingPreferences.h"
 
 #include "library/CFileMediaInfo.h"
 #include "library/CMultiFileMediaInfo.h"
@@ -12,11 +13,6 @@ namespace {
 
 // The bit depth of a source that can't tell its own.
 constexpr UInt8 kBitsUnknown = 253;
-
-// A rate that overrides the processing rate of every chain; -20.0 leaves it to the source and output.
-constexpr Float32 kProcessingSampleRateUnset = -20.0f;
-constexpr SFloat32Pref kConverterInternalProcessingSampleRatePref = {
-    {"converterInternalProcessingSampleRate"}, kProcessingSampleRateUnset};
 
 // The output file's track, or none (after the assertion) when it has no such track.
 const CAudioTrackMediaInfo* sOutputTrack(const CFileMediaInfo& output, UInt32 track, const char* function)

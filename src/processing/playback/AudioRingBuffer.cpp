@@ -2,6 +2,8 @@
 
 #include "platform/MirroredMemory.h"
 #include "toolbox/Assertion.h"
+#include "toolbox/CLogFile.h"
+#include "toolbox/CString.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,10 +12,13 @@
 
 namespace {
 
-UInt32 sRoundUpToPage(UInt64 size)
+// The largest ring: its positions and fills are 32-bit, and a mirrored ring maps its memory twice.
+constexpr UInt64 kMaximumRingByteCount = UInt64(1) << 31;
+
+UInt64 sRoundUpToPage(UInt64 size)
 {
-    UInt64 page = platform::getPageSize();
-    return UInt32(((size + page - 1) / page) * page);
+    UInt64 page = std::max<UInt64>(platform::getPageSize(), 1);
+    return ((size + page - 1) / page) * page;
 }
 
 // The bytes readable in ring, as two runs: from the read position to the end of the memory and, on a
@@ -40,27 +45,50 @@ bool sBufferCountMatches(const AudioRingBuffer* buffer, const platform::SAudioBu
 AudioRingBuffer* AudioRingBufferCreate(const platform::SAudioStreamFormat& format, UInt32 scratchByteCount,
                                        Float32 seconds)
 {
-    auto* buffer = new AudioRingBuffer;
-    buffer->mASBD = format;
-    buffer->mBuffersCount =
+    UInt32 buffersCount =
         ((format.mFormatFlags & platform::kAudioFlagNonInterleaved) != 0) ? format.mChannelsPerFrame : 1;
-    if (buffer->mBuffersCount == 0)
-        buffer->mBuffersCount = 1;
+    if (buffersCount == 0)
+        buffersCount = 1;
 
+    // In 64 bits and checked before anything is made: a long time at a high rate overflows 32 bits, and a
+    // wrapped size would give a ring of some arbitrary length.
     Float64 bytes =
         std::trunc(Float64(format.mChannelsPerFrame) *
                    (Float64(format.mBitsPerChannel) * (Float64(seconds) * format.mSampleRate) * 0.125));
-    UInt32 ringSize = sRoundUpToPage(UInt64(std::max(bytes, 1.0)) / buffer->mBuffersCount);
+    if (std::isnan(bytes) || (bytes < 1.0))
+        bytes = 1.0;
+    if (bytes / buffersCount > Float64(kMaximumRingByteCount)) {
+        LogErrorCode(kMemoryFailedError, CString("sizing the playback ring buffer"));
+        return nullptr;
+    }
+    UInt64 ringSize = sRoundUpToPage(std::max<UInt64>(UInt64(bytes) / buffersCount, 1));
+    if (ringSize > kMaximumRingByteCount) {
+        LogErrorCode(kMemoryFailedError, CString("sizing the playback ring buffer"));
+        return nullptr;
+    }
 
+    auto* buffer = new AudioRingBuffer;
+    buffer->mASBD = format;
+    buffer->mBuffersCount = buffersCount;
     buffer->mBuffers.resize(buffer->mBuffersCount);
+    bool made = true;
     for (AudioRingBuffer::SBuffer& each : buffer->mBuffers) {
         each.mScratchByteCount = scratchByteCount;
         each.mScratch = static_cast<UInt8*>(std::calloc(std::max<UInt32>(scratchByteCount, 1), 1));
-        each.mRing = MirroredByteRingCreate(ringSize);
+        each.mRing = MirroredByteRingCreate(UInt32(ringSize));
+        made = made && (each.mScratch != nullptr) && (each.mRing->mBuffer != nullptr);
     }
-    UInt32 bytesPerFrame = std::max<UInt32>(format.mBytesPerFrame, 1);
-    buffer->mFlagsRing = MirroredByteRingCreate(
-        std::max<UInt32>(MirroredByteRingGetWritable(buffer->mBuffers[0].mRing, nullptr) / bytesPerFrame, 1));
+    if (made) {
+        UInt32 bytesPerFrame = std::max<UInt32>(format.mBytesPerFrame, 1);
+        buffer->mFlagsRing = MirroredByteRingCreate(std::max<UInt32>(
+            MirroredByteRingGetWritable(buffer->mBuffers[0].mRing, nullptr) / bytesPerFrame, 1));
+        made = (buffer->mFlagsRing->mBuffer != nullptr);
+    }
+    if (!made) {
+        LogErrorCode(kMemoryFailedError, CString("creating the playback ring buffer"));
+        AudioRingBufferDispose(buffer);
+        return nullptr;
+    }
     return buffer;
 }
 

@@ -49,7 +49,8 @@ struct AudioRingBuffer
 };
 
 // Rings of `seconds` of audio in the format, and scratch buffers of scratchByteCount bytes each (a read
-// never hands out more than that per buffer).
+// never hands out more than that per buffer). Null, logged, when a ring would pass 2 GiB or its memory
+// can't be had.
 AudioRingBuffer* AudioRingBufferCreate(const platform::SAudioStreamFormat& format, UInt32 scratchByteCount,
                                        Float32 seconds);
 void AudioRingBufferDispose(AudioRingBuffer* buffer);

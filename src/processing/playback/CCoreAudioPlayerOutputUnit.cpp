@@ -2,6 +2,7 @@
 
 #include "platform/AudioOutput.h"
 #include "processing/playback/CCoreAudioPlayerReaderThread.h"
+#include "processing/playback/PlaybackPreferences.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CPreferences.h"
 #include "toolbox/ResultCodes.h"
@@ -13,8 +14,6 @@
 #include <thread>
 
 namespace {
-
-constexpr SFloat64Pref kReadAheadTimePref = {{"coreAudioPlayerOutputUnitReadAheadBufferTimeSecs"}, 0.25};
 
 // How long a control operation waits for the render callback to come out before it gives up on the ring.
 // A render takes microseconds; only a stuck device thread takes longer.
@@ -292,6 +291,11 @@ void CCoreAudioPlayerOutputUnit::setAudioTrackInFormat(UInt32 track, const CAudi
     Float32 readAhead = Float32(CPreferences::getDouble(kReadAheadTimePref));
     internals.mReader = std::make_unique<CCoreAudioPlayerReaderThread>(
         input, gZeroTime, internals.mEndTime, input.mBytesPerFrame * maximumFrames, this, readAhead);
+    if (internals.mReader->getRing() == nullptr) {
+        // The ring logged why; without it nothing plays, and the unit stays as it was before the format.
+        internals.mReader.reset();
+        return;
+    }
     render.mRing = internals.mReader->getRing();
     render.mRingBuffers = std::make_unique<platform::SAudioBuffer[]>(render.mRing->mBuffersCount);
     render.mRingList = {render.mRing->mBuffersCount, render.mRingBuffers.get()};

@@ -33,6 +33,9 @@ CCoreAudioPlayerReaderThread::CCoreAudioPlayerReaderThread(const platform::SAudi
     : CThreadX(CString("Core Audio Player Reader")), mFormat(format), mUnit(unit)
 {
     mRing = AudioRingBufferCreate(format, scratchByteCount, readAheadSeconds);
+    // No ring (too large, or no memory): the owner sees it through getRing and never starts the thread.
+    if (mRing == nullptr)
+        return;
     mWriteBuffers = std::make_unique<platform::SAudioBuffer[]>(mRing->mBuffersCount);
     bool nonInterleaved = (format.mFormatFlags & platform::kAudioFlagNonInterleaved) != 0;
     for (UInt32 i = 0; i < mRing->mBuffersCount; ++i)

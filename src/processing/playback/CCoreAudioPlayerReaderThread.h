@@ -39,6 +39,7 @@ public:
 
     void doWork() override;
 
+    // Null when the ring could not be made; the thread is then never started.
     AudioRingBuffer* getRing() const { return mRing; }
     // Real-time safe: never blocks or allocates.
     void wake() { mWakeUp.release(); }

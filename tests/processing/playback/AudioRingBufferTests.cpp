@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -312,6 +313,54 @@ TEST(AudioRingBuffer, AMillionFramesPassBetweenTwoThreadsInOrder)
 TEST(AudioRingBuffer, AMillionFramesPassInOrderThroughTheHeapFallback)
 {
     sPassCountingPattern(false);
+}
+
+} // namespace
+
+namespace {
+
+// A ring's size comes from a stored time and a file's format. One past what the ring's 32-bit counts
+// hold, or one that overflows 32 bits only to wrap to a few pages, is refused; a time that is no number
+// gets the smallest ring; the largest time the program offers at a high rate is made whole.
+TEST(AudioRingBuffer, SizesAreWorkedOutInSixtyFourBitsAndImpossibleOnesRefused)
+{
+    struct SCase
+    {
+        const char* mName;
+        platform::SAudioStreamFormat mFormat;
+        Float32 mSeconds;
+        bool mMade;
+        UInt64 mMinimumRingBytes;
+    };
+    // 2^32 + 8 pages of bytes: 32-bit arithmetic would leave a ring of 8 pages.
+    const Float64 wrappingRate = (4294967296.0 + 8.0 * kPage) / 8.0;
+    const SCase cases[] = {
+        {"a billion seconds", sFloatFormat(2, true), 1e9f, false, 0},
+        {"wraps in 32 bits", sFloatFormat(2, true, wrappingRate), 1.0f, false, 0},
+        {"each channel over the limit", sFloatFormat(2, false, 300000000.0), 2.0f, false, 0},
+        {"not a number", sFloatFormat(2, true), std::numeric_limits<Float32>::quiet_NaN(), true, 1},
+        {"negative", sFloatFormat(2, true), -3.0f, true, 1},
+        {"two seconds at 192 kHz in eight channels", sFloatFormat(8, true, 192000), 2.0f, true,
+         2ull * 192000 * 8 * 4},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        AudioRingPtr ring(AudioRingBufferCreate(c.mFormat, 512 * 4, c.mSeconds));
+        ASSERT_EQ(ring != nullptr, c.mMade);
+        if (!ring)
+            continue;
+        for (const AudioRingBuffer::SBuffer& each : ring->mBuffers) {
+            ASSERT_NE(each.mRing, nullptr);
+            EXPECT_NE(each.mRing->mBuffer, nullptr);
+            EXPECT_GE(UInt64(each.mRing->mLength) * ring->mBuffersCount, c.mMinimumRingBytes);
+        }
+        // The whole ring takes writing.
+        std::vector<platform::SAudioBuffer> buffers(ring->mBuffersCount);
+        platform::SAudioBufferList list{ring->mBuffersCount, buffers.data()};
+        UInt32 room = 0;
+        AudioRingBufferGetWriteBuffers(ring.get(), list, room);
+        EXPECT_GE(UInt64(room) * c.mFormat.mBytesPerFrame, c.mMinimumRingBytes);
+    }
 }
 
 } // namespace
