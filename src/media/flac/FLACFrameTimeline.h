@@ -1,9 +1,9 @@
-// Where the frames of a native FLAC stream play, decided from what their headers say as they stand in the
-// file. Parts joined one after another (ffmpeg's concat copy) keep each its own numbers: numbered from 0
-// again, or forward past audio a cut left out. Other readers play such frames in the order they stand. A
-// frame lost from inside a part, frames out of order or a frame whose number was changed move the
-// numbering too, and their audio is not where the frames stand: that is told as lost, as it is in a stream
-// of one part.
+// Where the frames of a FLAC stream play, native or in Ogg, decided from what their headers say as they
+// stand in the file. Parts joined one after another (ffmpeg's concat copy) keep each its own numbers:
+// numbered from 0 again, or forward past audio a cut left out. Other readers play such frames in the order
+// they stand. A frame lost from inside a part, frames out of order or a frame whose number was changed move
+// the numbering too, and their audio is not where the frames stand: that is told as lost, as it is in a
+// stream of one part.
 #pragma once
 
 #include "media/flac/FLACHeaderBlocks.h"
@@ -41,19 +41,9 @@ struct SFLACFrameTimeline
     bool mParts = false;
 };
 
-// Where the frames play. A frame whose number follows the one before it goes on from it. Otherwise:
-// - a frame numbered 0 begins a part (an encode's first frame), and so do one numbered as the frame before
-//   it (cuts made at one time both hold the frame it falls in) and one whose number moves by more than a
-//   few frames from the one before it: a part cut elsewhere skips or repeats the audio between the cuts,
-//   seconds of it as a rule. It plays right after the frame before it.
-// - a frame whose neighbours go on from each other as if it stood numbered in its place was renumbered: it
-//   plays nowhere, and its samples are lost.
-// - a frame numbered forward by a few frames comes after frames lost from the part: it plays at its place,
-//   after the lost samples. After a loss the walk saw (a page lost in Ogg), by any count of frames, and a
-//   frame numbered back begins a part.
-// - a frame that begins a chained stream begins a part, whatever its number.
-// A part begun after a loss the walk saw plays right after the part before, its mark telling the loss.
-// - a frame numbered back by a few frames is out of order: its place was passed, it plays nowhere.
-// Frame numbers alone can't tell a part cut a few frames after the one before it from frames lost: such a
-// join is refused at the join as lost, never played as if nothing were missing.
+// Where the frames play, as every stream's units are placed (media/StreamTimeline.h): a frame's number is
+// its claim of its place, exact and checked by its CRC, so a number that moves from what the frame before
+// leads to expect tells a part begun or frames lost. Frame numbers alone can't tell a part cut a few frames
+// after the one before it from frames lost: such a join is refused at the join as lost, never played as if
+// nothing were missing.
 SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames);

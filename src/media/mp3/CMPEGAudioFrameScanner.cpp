@@ -2,6 +2,7 @@
 
 #include "media/CAudioData.h"
 #include "media/KeptStreamMaps.h"
+#include "media/StreamTimeline.h"
 #include "tags/id3/ID3TagReader.h"
 #include "toolbox/CLogFile.h"
 
@@ -532,13 +533,19 @@ struct CMPEGAudioFrameScanner::SInternals : SMPEGAudioWalk
         return startsConsistentRun(end, mHeader);
     }
 
-    // Whether the LAME header's delay and padding fit in the stream's samples (the padding only where the
-    // VBR header counts the frames). A header that states more than the frames hold was written wrong: the
-    // stream is read whole rather than as no audio.
-    bool trimFits() const
+    // What the LAME header states of the first part's ends. Its padding ends the part only where the VBR
+    // header counts the frames: a count the walk made may have met damage or a cut. Where frames follow the
+    // counted ones, the part is the counted frames.
+    SPartEnds getPartEnds() const
     {
-        UInt64 stated = UInt64(mEncoderDelay) + (mFrameCountFromHeader ? mEncoderPadding : 0);
-        return stated <= (mFramesFollowCount ? mStatedSamples : mTotalSamples);
+        SPartEnds ends;
+        ends.mPriming = mEncoderDelay;
+        ends.mPadding = mEncoderPadding;
+        ends.mDecoderLag = kDecoderDelay;
+        ends.mCounted = mFrameCountFromHeader;
+        ends.mSamples = mFramesFollowCount ? mStatedSamples : mTotalSamples;
+        ends.mMoreFollow = mFramesFollowCount;
+        return ends;
     }
 
     void forgetStream()
@@ -606,7 +613,7 @@ struct CMPEGAudioFrameScanner::SInternals : SMPEGAudioWalk
 
     void warnOfTrimPassingSamples() const
     {
-        if (mHasEncoderDelays && !trimFits())
+        if (mHasEncoderDelays && !trimFits(getPartEnds()))
             LogWarning(CString("MP3 - the LAME header's encoder delay and padding (") +
                            CString(mEncoderDelay) + CString(" and ") + CString(mEncoderPadding) +
                            CString(" samples) pass the ") + CString(mTotalSamples) +
@@ -1007,25 +1014,7 @@ bool CMPEGAudioFrameScanner::getEncoderDelayAndPadding(UInt32& delay, UInt32& pa
 
 SAudioStreamTrim CMPEGAudioFrameScanner::getTrim() const
 {
-    const SInternals& in = *mInternals;
-    SAudioStreamTrim trim;
-    if (!in.mHasEncoderDelays)
-        return trim;
-    if (!in.trimFits())
-        return trim;
-    trim.mLeadingFrames = UInt64(in.mEncoderDelay) + kDecoderDelay;
-    // The padding ends the audio only where the header counts the frames: a count the walk made may have
-    // met damage or a cut, and the padding then lies in frames that aren't there. Where frames follow the
-    // counted ones, the padding is a gap, and the audio runs on after it to the end.
-    if (in.mFrameCountFromHeader) {
-        UInt64 total = in.mFramesFollowCount ? in.mStatedSamples : in.mTotalSamples;
-        UInt64 end = std::min(total, total + kDecoderDelay - std::min<UInt64>(in.mEncoderPadding, total));
-        if (!in.mFramesFollowCount) {
-            trim.mFrameCount = (end > trim.mLeadingFrames) ? end - trim.mLeadingFrames : 0;
-        } else if (end > trim.mLeadingFrames) {
-            trim.mGapPosition = end - trim.mLeadingFrames;
-            trim.mGapFrames = total - end;
-        }
-    }
-    return trim;
+    if (!mInternals->mHasEncoderDelays)
+        return {};
+    return trimPartEnds(mInternals->getPartEnds());
 }

@@ -1,6 +1,7 @@
 #include "media/vorbis/VorbisStreamDecoder.h"
 
 #include "media/KeptStreamMaps.h"
+#include "media/StreamTimeline.h"
 #include "toolbox/CLogFile.h"
 #include "toolbox/CString.h"
 
@@ -288,13 +289,13 @@ struct CVorbisStreamDecoder::SLinkWalk
 private:
     bool takeHeaders(const SOggPage& page, const std::vector<UInt8>* bytes);
     void takeAudio(SOggPage& page, const std::vector<UInt8>* bytes);
+    // Decoding starts over: what was counted is lost, and so is where the audio counted so far ends.
     void forget()
     {
         mDecoded = 0;
         mLastPacket = 0;
         mLastBlock = 0;
-        mHasAnchor = false;
-        mHasWritten = false;
+        mTimeline.loss();
     }
 
     SLink& mLink;
@@ -307,14 +308,7 @@ private:
 
     SInt64 mDecoded = 0, mLastPacket = 0;
     int mLastBlock = 0;
-    bool mHasAnchor = false;
-    SInt64 mAnchor = 0;
-    // The granule the page before wrote, as it stands: an end page cuts its own audio by what its granule
-    // says past that, as a decoder reading it counts the cut. Plain values rather than an optional: the
-    // optimiser of the thread-checking build can't see an optional's value set.
-    bool mHasWritten = false;
-    SInt64 mWritten = 0;
-    bool mLostBeforeStart = false;
+    CGranuleTimeline mTimeline;
 };
 
 bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes,
@@ -346,12 +340,10 @@ bool CVorbisStreamDecoder::SLinkWalk::takeHeaders(const SOggPage& page, const st
     return true;
 }
 
-// The link's timeline, page by page, in file order, as a decoder meets the audio: the first audio page's
-// granule less the frames its packets decode to (each packet but the first gives a quarter of its block and
-// the one before it) is where the link starts, and each page after ends its audio where the blocks decoded
-// since say. A granule that says otherwise (a damaged page whose checksum was made anew) is mended to that,
-// so that the page's audio is read after the page before it; only after a lost page, where the counting
-// starts over, does a page's own granule place its audio.
+// The link's pages in file order, as a decoder meets the audio: each page that tells its granule states it
+// with what the packets decoded since the last such page decode to (each packet but the first gives a
+// quarter of its block and the one before it), and the link's timeline places it (media/StreamTimeline.h).
+// The granule the page is read by becomes where the timeline ends its audio.
 void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vector<UInt8>* bytes)
 {
     SLink& link = mLink;
@@ -359,7 +351,6 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
         // Decoding starts over here, as decodeNextPage does.
         ogg_stream_reset(&mStream);
         forget();
-        mLostBeforeStart = mLostBeforeStart || !link.mStartKnown;
     }
     if (bytes == nullptr) {
         mHasSequence = false;
@@ -373,7 +364,6 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
     for (int got; (got = ogg_stream_packetout(&mStream, &packet)) != 0;) {
         if (got < 0) {
             forget();
-            mLostBeforeStart = mLostBeforeStart || !link.mStartKnown;
             continue;
         }
         const long block = vorbis_packet_blocksize(&link.mInfo, &packet);
@@ -385,38 +375,16 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
     }
     if (page.mGranule == SOggPage::kNoGranule)
         return;
-    const bool endPage = (page.mFlags & SOggPage::kEnd) != 0;
-    const bool hadWritten = mHasWritten;
-    const SInt64 writtenBefore = mWritten;
-    mHasWritten = sHasGranule(page);
-    mWritten = mHasWritten ? page.mGranule : 0;
-    if (!link.mStartKnown && !mLostBeforeStart) {
-        if (!sHasGranule(page))
-            return;
-        // A link of one audio page whose granule cuts no more than its last packet short ends cut there, its
-        // start not cut (the format says so). Cut further, it is a cut's pre-roll that its granule places
-        // before 0 (a muxer's cut on the input side); past its audio, it starts that much later (one on the
-        // output side), as a link of more pages does.
-        const bool endCut =
-            endPage && (page.mGranule < mDecoded) && (mDecoded - page.mGranule <= mLastPacket);
-        const SInt64 start = endCut ? 0 : page.mGranule - mDecoded;
-        link.mStartGranule = std::max<SInt64>(0, start);
-        link.mPreRoll = UInt64(std::max<SInt64>(0, -start));
+    SInt64 end = 0;
+    if (!mTimeline.place(
+            {sHasGranule(page), page.mGranule, mDecoded, mLastPacket, (page.mFlags & SOggPage::kEnd) != 0},
+            end))
+        return;
+    page.mGranule = end;
+    if (!link.mStartKnown && mTimeline.startKnown()) {
+        link.mStartGranule = mTimeline.getStart();
+        link.mPreRoll = mTimeline.getPreRoll();
         link.mStartKnown = true;
-        mAnchor = page.mGranule;
-        mHasAnchor = true;
-    } else if (mHasAnchor) {
-        // The end page may cut its audio short of what it decodes to, never place it elsewhere. It cuts by
-        // its own granule less the page before's as written: where parts were joined, the granules before
-        // leave out audio of the join that the pages hold and every decoder plays.
-        const SInt64 counted = mAnchor + mDecoded;
-        const SInt64 kept = hadWritten ? page.mGranule - writtenBefore : mDecoded;
-        const bool cut = endPage && (kept >= 0) && (kept < mDecoded);
-        page.mGranule = cut ? mAnchor + kept : counted;
-        mAnchor = page.mGranule;
-    } else if (sHasGranule(page)) {
-        mAnchor = page.mGranule;
-        mHasAnchor = true;
     }
     mDecoded = 0;
 }

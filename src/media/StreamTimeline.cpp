@@ -1,0 +1,154 @@
+#include "media/StreamTimeline.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+// Damage moves a part's claims by the units it took out or put out of order, one or a few; a later part's
+// claims move by the audio that lay between its cut and the part before it. A move of more units than this
+// begins a part.
+constexpr UInt64 kMostUnitsLost = 8;
+
+// The claim the unit after this one makes in the same part.
+UInt64 sNextClaim(const SStreamUnit& unit)
+{
+    return unit.mClaim + (unit.mClaimCountsSamples ? unit.mSamples : 1);
+}
+
+// The unit's claim less the expected one, in samples (a claim of units counts units of the unit's size).
+SInt64 sMove(const SStreamUnit& unit, UInt64 expected)
+{
+    const SInt64 move = SInt64(unit.mClaim - expected);
+    return unit.mClaimCountsSamples ? move : move * SInt64(unit.mSamples);
+}
+
+} // namespace
+
+SStreamUnitTimeline placeStreamUnits(std::span<const SStreamUnit> units)
+{
+    SStreamUnitTimeline timeline;
+    timeline.mPlaces.reserve(units.size());
+    // The claim the next unit of the part makes, and whether the part's claims count samples.
+    std::optional<UInt64> expected;
+    bool countsSamples = false;
+    UInt64& at = timeline.mSamples;
+    for (size_t i = 0; i < units.size(); i++) {
+        const SStreamUnit& unit = units[i];
+        const bool follows = expected && !unit.mBeginsPart && (unit.mClaimCountsSamples == countsSamples) &&
+                             (unit.mClaim == *expected);
+        if (!expected || follows) {
+            timeline.mPlaces.push_back({at, false, false});
+            at += unit.mSamples;
+            expected = sNextClaim(unit);
+            countsSamples = unit.mClaimCountsSamples;
+            continue;
+        }
+        timeline.mMoved = true;
+        const bool sameKind = (unit.mClaimCountsSamples == countsSamples);
+        // The next unit claims its place as if this one stood claimed at its own.
+        if (sameKind && !unit.mBeginsPart && !unit.mAfterLoss && (i + 1 < units.size()) &&
+            !units[i + 1].mBeginsPart && !units[i + 1].mAfterLoss &&
+            (units[i + 1].mClaimCountsSamples == countsSamples) &&
+            (units[i + 1].mClaim == *expected + (countsSamples ? unit.mSamples : 1))) {
+            timeline.mPlaces.push_back({at, true, false});
+            at += unit.mSamples;
+            expected = units[i + 1].mClaim;
+            continue;
+        }
+        const SInt64 move = sameKind ? sMove(unit, *expected) : 0;
+        const UInt64 distance = UInt64((move < 0) ? -move : move);
+        // A unit claiming the place of the one before it begins a part too: cuts made at one time (ffmpeg's
+        // -t, then its -ss) both hold the unit that time falls in, and ffmpeg plays it twice.
+        // After a loss the walk saw, a claim moved forward is the part's audio lost with it, by any count of
+        // units; one moved back begins the next part (the loss took the end of one part).
+        const bool newPart =
+            unit.mBeginsPart || !sameKind || (unit.mClaim == 0) || (unit.mClaim == units[i - 1].mClaim) ||
+            (unit.mAfterLoss ? (move < 0) : (distance > kMostUnitsLost * UInt64(unit.mSamples)));
+        if (newPart)
+            timeline.mParts = true;
+        if (!newPart && (move < 0)) {
+            timeline.mPlaces.push_back({at, true, false});
+            continue;
+        }
+        if (!newPart)
+            at += distance;
+        // A part begun after a loss plays right after the part before, as other readers play it; what the
+        // loss took can't be counted, but a read across it is refused.
+        timeline.mPlaces.push_back({at, false, unit.mAfterLoss && newPart});
+        at += unit.mSamples;
+        expected = sNextClaim(unit);
+        countsSamples = unit.mClaimCountsSamples;
+    }
+    return timeline;
+}
+
+bool CGranuleTimeline::place(const SGranulePage& page, SInt64& end)
+{
+    const bool hadWritten = mHasWritten;
+    const SInt64 writtenBefore = mWritten;
+    mHasWritten = page.mToldEnd;
+    mWritten = page.mToldEnd ? page.mGranule : 0;
+    end = page.mGranule;
+    if (!mStartKnown && !mLostBeforeStart) {
+        if (!page.mToldEnd)
+            return false;
+        // A link of one audio page whose granule cuts no more than its last packet short ends cut there, its
+        // start not cut (the format says so). Cut further, it is a cut's pre-roll that its granule places
+        // before 0 (a muxer's cut on the input side); past its audio, it starts that much later (one on the
+        // output side), as a link of more pages does.
+        const bool endCut = page.mEndsLink && (page.mGranule < page.mDecoded) &&
+                            (page.mDecoded - page.mGranule <= page.mLastPacket);
+        const SInt64 start = endCut ? 0 : page.mGranule - page.mDecoded;
+        mStart = std::max<SInt64>(0, start);
+        mPreRoll = UInt64(std::max<SInt64>(0, -start));
+        mStartKnown = true;
+        mAnchor = page.mGranule;
+        mHasAnchor = true;
+    } else if (mHasAnchor) {
+        // The last page may cut its audio short of what it decodes to, never place it elsewhere. It cuts by
+        // its own granule less the page before's as written: where parts were joined, the granules before
+        // leave out audio of the join that the pages hold and every decoder plays.
+        const SInt64 counted = mAnchor + page.mDecoded;
+        const SInt64 kept = hadWritten ? page.mGranule - writtenBefore : page.mDecoded;
+        const bool cut = page.mEndsLink && (kept >= 0) && (kept < page.mDecoded);
+        end = cut ? mAnchor + kept : counted;
+        mAnchor = end;
+    } else if (page.mToldEnd) {
+        mAnchor = page.mGranule;
+        mHasAnchor = true;
+    }
+    return true;
+}
+
+void CGranuleTimeline::loss()
+{
+    mHasAnchor = false;
+    mHasWritten = false;
+    mLostBeforeStart = mLostBeforeStart || !mStartKnown;
+}
+
+bool trimFits(const SPartEnds& ends)
+{
+    const UInt64 stated = ends.mPriming + (ends.mCounted ? ends.mPadding : 0);
+    return (stated >= ends.mPriming) && (stated <= ends.mSamples);
+}
+
+SAudioStreamTrim trimPartEnds(const SPartEnds& ends)
+{
+    SAudioStreamTrim trim;
+    if (!trimFits(ends))
+        return trim;
+    trim.mLeadingFrames = ends.mPriming + ends.mDecoderLag;
+    if (!ends.mCounted)
+        return trim;
+    const UInt64 total = ends.mSamples;
+    const UInt64 end = std::min(total, total + ends.mDecoderLag - std::min(ends.mPadding, total));
+    if (!ends.mMoreFollow) {
+        trim.mFrameCount = (end > trim.mLeadingFrames) ? end - trim.mLeadingFrames : 0;
+    } else if (end > trim.mLeadingFrames) {
+        trim.mGapPosition = end - trim.mLeadingFrames;
+        trim.mGapFrames = total - end;
+    }
+    return trim;
+}

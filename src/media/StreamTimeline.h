@@ -1,0 +1,154 @@
+// In what order and at what sample a stream's units (frames, or the audio of pages) play, where a part
+// begins, what was lost and what is trimmed at a part's ends: decided here for every format. Each format's
+// walk reads its own bytes and states what each unit says, in the order the units stand in the file; it
+// never places them itself. Units play in file order, as other readers play them: a join, a chain and a cut
+// are one question.
+//
+// What the formats state differs in how far a unit's own claim of its place is trusted:
+// - A FLAC frame's number is exact and checked by a CRC: where it moves from what the frame before leads to
+//   expect, audio was lost, or a part begins (placeStreamUnits).
+// - An Ogg page's granule is rewritten by whoever remuxes it, and damage with a checksum made anew may
+//   change it: it places the audio only at a link's start and after a loss the walk saw, and otherwise the
+//   page's audio follows the page before (CGranuleTimeline).
+// - An MP3 frame claims no place at all; a header before the frames states the part's priming and padding
+//   (trimPartEnds).
+#pragma once
+
+#include "media/AudioStreamTrim.h"
+#include "toolbox/Types.h"
+
+#include <span>
+#include <vector>
+
+// A unit that claims its place by a number, as the walk met it.
+struct SStreamUnit
+{
+    UInt64 mOffset = 0;
+    // The samples it decodes to.
+    UInt32 mSamples = 0;
+    // Where it says it lies: its first sample's number, or (mClaimCountsSamples false) its index in units
+    // of its own size.
+    UInt64 mClaim = 0;
+    bool mClaimCountsSamples = false;
+    // It begins a stream chained after another (with its own header): it begins a part whatever it claims.
+    bool mBeginsPart = false;
+    // Units may have been lost right before it (a page that failed its checksum or is missing): a claim
+    // moved forward by any count of units is audio lost from the part, not a part cut elsewhere.
+    bool mAfterLoss = false;
+};
+
+struct SStreamUnitPlace
+{
+    UInt64 mSample = 0;
+    // The unit's place was passed or its claim was changed: it plays nowhere, and its samples are lost.
+    bool mNowhere = false;
+    // Audio was lost right before it, by an amount no claim can tell (the end of one part or the start of
+    // the next): a read going on into it from the unit before is refused.
+    bool mLossBefore = false;
+};
+
+struct SStreamUnitTimeline
+{
+    // Every unit, in the order it stands, at the sample it plays at (the first unit at 0).
+    std::vector<SStreamUnitPlace> mPlaces;
+    // The samples from the first unit's to the end of the last unit that plays, lost ones among them.
+    UInt64 mSamples = 0;
+    // Whether any unit plays elsewhere than its claim says (another part, or audio lost before it).
+    bool mMoved = false;
+    // Whether some unit begins a part, rather than only moving past lost units.
+    bool mParts = false;
+};
+
+// Where units that claim their place by number play. A unit whose claim follows the one before it goes on
+// from it. Otherwise:
+// - a unit claiming 0 begins a part (an encode's first), and so do one claiming the place of the unit
+//   before it (cuts made at one time both hold the unit it falls in) and one whose claim moves by more than
+//   a few units from the one before it: a part cut elsewhere skips or repeats the audio between the cuts,
+//   seconds of it as a rule. It plays right after the unit before it.
+// - a unit whose neighbours go on from each other as if it stood claimed in its place was changed: it plays
+//   nowhere, and its samples are lost.
+// - a unit claiming a place a few units forward comes after units lost from the part: it plays at its place,
+//   after the lost samples. After a loss the walk saw, by any count of units, and a claim moved back begins
+//   a part.
+// - a unit that begins a chained stream begins a part, whatever it claims.
+// A part begun after a loss the walk saw plays right after the part before, its place telling the loss.
+// - a unit claiming a place a few units back is out of order: its place was passed, it plays nowhere.
+// Claims alone can't tell a part cut a few units after the one before it from units lost: such a join is
+// refused at the join as lost, never played as if nothing were missing.
+SStreamUnitTimeline placeStreamUnits(std::span<const SStreamUnit> units);
+
+// What a walk of granule-placed pages states of a page that tells where its audio ends.
+struct SGranulePage
+{
+    // The page's granule, where it is a count of samples a stream could hold at all (false: a damaged
+    // page's, which places nothing).
+    bool mToldEnd = false;
+    SInt64 mGranule = 0;
+    // What the packets decoded since the last page that told its end decode to, and the last one alone.
+    SInt64 mDecoded = 0;
+    SInt64 mLastPacket = 0;
+    // The page ends the link: its granule may cut its audio short.
+    bool mEndsLink = false;
+};
+
+// The timeline of one link of granule-placed pages, page by page in file order, as a decoder meets the
+// audio: the first audio page's granule less the samples its packets decode to is where the link starts
+// (before 0: a cut's pre-roll), and each page after ends its audio where the samples decoded since say. A
+// granule that says otherwise (a damaged page whose checksum was made anew, or parts joined whose granules
+// leave out the join's audio) is mended to that, so that the page's audio is read after the page before
+// it; only after a loss, where the counting starts over, does a page's own granule place its audio. The
+// link's last page may cut its audio short of what it decodes to, never place it elsewhere.
+class CGranuleTimeline
+{
+public:
+    // Where the page's audio ends on the link's granules (the granule to read it by), or false where the
+    // page places nothing yet and its samples count on into the next page's.
+    bool place(const SGranulePage& page, SInt64& end);
+    // The walk lost pages or a packet: the counting starts over at the next page that tells its end.
+    void loss();
+
+    bool startKnown() const { return mStartKnown; }
+    // The granule of the link's sample 0, and the decoded samples its granules place before it.
+    SInt64 getStart() const { return mStart; }
+    UInt64 getPreRoll() const { return mPreRoll; }
+
+private:
+    bool mStartKnown = false;
+    bool mLostBeforeStart = false;
+    SInt64 mStart = 0;
+    UInt64 mPreRoll = 0;
+    // Where the audio counted so far ends.
+    bool mHasAnchor = false;
+    SInt64 mAnchor = 0;
+    // The granule the page before wrote, as it stands: the last page cuts its own audio by what its granule
+    // says past that, as a decoder reading it counts the cut. Plain values rather than an optional: the
+    // optimiser of the thread-checking build can't see an optional's value set.
+    bool mHasWritten = false;
+    SInt64 mWritten = 0;
+};
+
+// What a stream states of a part's ends: the samples an encoder put before its audio (priming) and after
+// it (padding), and the samples by which a decoder's output lags its input, which move both later. The
+// padding ends the part only where the stream counts the part's samples.
+struct SPartEnds
+{
+    UInt64 mPriming = 0;
+    UInt64 mPadding = 0;
+    UInt64 mDecoderLag = 0;
+    // Whether the stream counts the part's samples, and the samples: the count where it does, else the
+    // samples a walk found.
+    bool mCounted = false;
+    UInt64 mSamples = 0;
+    // Units follow the part's counted ones (another encode appended): its padding is a gap, and the audio
+    // runs on after it to the end.
+    bool mMoreFollow = false;
+};
+
+// Whether the priming and padding fit in the part's samples (the padding only where they are counted). A
+// statement of more than the part holds was written wrong.
+bool trimFits(const SPartEnds& ends);
+// The trim of a stream whose first part's ends are stated so. Where they don't fit, nothing is trimmed, and
+// the stream is read whole rather than as no audio. The padding ends the audio only where the part's samples
+// are counted: a count a walk made may have met damage or a cut, and the padding then lies in units that
+// aren't there.
+SAudioStreamTrim trimPartEnds(const SPartEnds& ends);

@@ -1,0 +1,278 @@
+// Where a stream's units play, from what each format's walk states of them: a part begun, audio lost, a
+// claim that is wrong, and what is trimmed at a part's ends, for frames that claim their place by number,
+// pages placed by their granules and frames that claim none.
+#include "media/StreamTimeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+// How the units of a case claim their place.
+enum class EClaims
+{
+    // By number, as FLAC frames do (numbers of units of their own size).
+    kNumbers,
+    // By the granule their audio ends at, as Ogg Vorbis pages do.
+    kGranules,
+    // Not at all, as MP3 frames: only the part's ends are stated.
+    kNone,
+};
+
+struct SStatedUnit
+{
+    UInt32 mSamples = 0;
+    // The unit's number, or the granule its page ends at.
+    SInt64 mClaim = 0;
+    bool mBeginsPart = false;
+    bool mAfterLoss = false;
+    bool mEndsLink = false;
+    // Of a page: the last packet's samples.
+    SInt64 mLastPacket = 0;
+};
+
+struct STimelineCase
+{
+    const char* mName;
+    EClaims mClaims;
+    std::vector<SStatedUnit> mUnits;
+    SPartEnds mEnds = {};
+    // Where each unit's audio ends, counted from sample 0; -1 where it plays nowhere.
+    std::vector<SInt64> mPlayedUntil = {};
+    // The units before which a loss is told that their places can't show.
+    std::vector<size_t> mLossesTold = {};
+    // The decoded samples before sample 0, the stream's length from it, and the gap inside it.
+    UInt64 mLeading = 0;
+    UInt64 mLength = SAudioStreamTrim::kToTheEnd;
+    UInt64 mGapPosition = 0;
+    UInt64 mGapFrames = 0;
+};
+
+struct STimelineOutcome
+{
+    std::vector<SInt64> mPlayedUntil;
+    std::vector<size_t> mLossesTold;
+    SAudioStreamTrim mTrim;
+};
+
+STimelineOutcome sPlace(const STimelineCase& test)
+{
+    STimelineOutcome outcome;
+    switch (test.mClaims) {
+    case EClaims::kNumbers: {
+        std::vector<SStreamUnit> units;
+        for (const SStatedUnit& unit : test.mUnits)
+            units.push_back({100 * units.size(), unit.mSamples, UInt64(unit.mClaim), false, unit.mBeginsPart,
+                             unit.mAfterLoss});
+        const SStreamUnitTimeline timeline = placeStreamUnits(units);
+        EXPECT_EQ(timeline.mPlaces.size(), units.size());
+        UInt64 previous = 0;
+        for (size_t i = 0; i < timeline.mPlaces.size(); i++) {
+            const SStreamUnitPlace& place = timeline.mPlaces[i];
+            // A read from a position finds its unit by the places: they never go back.
+            EXPECT_GE(place.mSample, previous) << "unit " << i;
+            previous = place.mSample;
+            outcome.mPlayedUntil.push_back(place.mNowhere ? -1 : SInt64(place.mSample + units[i].mSamples));
+            if (place.mLossBefore)
+                outcome.mLossesTold.push_back(i);
+        }
+        outcome.mTrim.mFrameCount = timeline.mSamples;
+        break;
+    }
+    case EClaims::kGranules: {
+        CGranuleTimeline timeline;
+        std::vector<SInt64> ends;
+        SInt64 decoded = 0;
+        for (const SStatedUnit& unit : test.mUnits) {
+            if (unit.mAfterLoss) {
+                timeline.loss();
+                decoded = 0;
+            }
+            decoded += unit.mSamples;
+            SInt64 end = 0;
+            if (!timeline.place({true, unit.mClaim, decoded, unit.mLastPacket, unit.mEndsLink}, end)) {
+                ends.push_back(-1);
+                continue;
+            }
+            decoded = 0;
+            ends.push_back(end);
+        }
+        EXPECT_TRUE(timeline.startKnown());
+        for (SInt64 end : ends)
+            outcome.mPlayedUntil.push_back((end < 0) ? -1 : end - timeline.getStart());
+        outcome.mTrim.mLeadingFrames = timeline.getPreRoll();
+        if (!ends.empty())
+            outcome.mTrim.mFrameCount = UInt64(ends.back() - timeline.getStart());
+        break;
+    }
+    case EClaims::kNone:
+        outcome.mTrim = trimPartEnds(test.mEnds);
+        break;
+    }
+    return outcome;
+}
+
+constexpr UInt32 kFrame = 10;
+constexpr UInt32 kPage = 1000;
+constexpr UInt32 kMP3Frame = 1152;
+constexpr UInt64 kMP3DecoderLag = 529;
+
+} // namespace
+
+TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
+{
+    const STimelineCase cases[] = {
+        // Frames that claim their place by number.
+        {"numbered: a later encode begins a part at the end of the one before",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 1}, {kFrame, 2}, {kFrame, 0}, {kFrame, 1}},
+         {},
+         {10, 20, 30, 40, 50},
+         {},
+         0,
+         50},
+        {"numbered: a frame lost from a part leaves its place empty",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 1}, {kFrame, 3}},
+         {},
+         {10, 20, 40},
+         {},
+         0,
+         40},
+        {"numbered: a frame whose number is wrong plays nowhere",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 1}, {kFrame, 12}, {kFrame, 3}},
+         {},
+         {10, 20, -1, 40},
+         {},
+         0,
+         40},
+        {"numbered: a frame out of order plays nowhere",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 2}, {kFrame, 1}, {kFrame, 3}},
+         {},
+         {10, 30, -1, 40},
+         {},
+         0,
+         40},
+        {"numbered: pages lost inside a stream move the numbers any distance",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 1}, {kFrame, 30, false, true}},
+         {},
+         {10, 20, 310},
+         {},
+         0,
+         310},
+        {"numbered: a chained stream after a lost page follows, the loss told",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 1}, {kFrame, 0, true, true}, {kFrame, 1}},
+         {},
+         {10, 20, 30, 40},
+         {2},
+         0,
+         40},
+        // Pages placed by the granule their audio ends at.
+        {"granules: one too high (its checksum made anew) is read after the page before",
+         EClaims::kGranules,
+         {{kPage, 1000}, {kPage, 2000 + (SInt64(1) << 40)}, {kPage, 3000}, {kPage, 4000, false, false, true}},
+         {},
+         {1000, 2000, 3000, 4000},
+         {},
+         0,
+         4000},
+        {"granules: one too low is read after the page before, not early",
+         EClaims::kGranules,
+         {{kPage, 1000}, {kPage, 2000}, {kPage, 2000}, {kPage, 4000, false, false, true}},
+         {},
+         {1000, 2000, 3000, 4000},
+         {},
+         0,
+         4000},
+        {"granules: a part joined on plays after the one before, its last page cut by its own granules",
+         EClaims::kGranules,
+         {{kPage, 1000}, {kPage, 2000}, {kPage, 1000}, {kPage, 1500, false, false, true}},
+         {},
+         {1000, 2000, 3000, 3500},
+         {},
+         0,
+         3500},
+        {"granules: a cut's first page places a pre-roll before sample 0",
+         EClaims::kGranules,
+         {{kPage, 600}, {kPage, 1600}},
+         {},
+         {600, 1600},
+         {},
+         400,
+         1600},
+        {"granules: a link of one page cut at its end has no pre-roll",
+         EClaims::kGranules,
+         {{kPage, 800, false, false, true, 300}},
+         {},
+         {800},
+         {},
+         0,
+         800},
+        {"granules: after a lost page the granule places the audio",
+         EClaims::kGranules,
+         {{kPage, 1000}, {kPage, 3000, false, true}, {kPage, 4000}},
+         {},
+         {1000, 3000, 4000},
+         {},
+         0,
+         4000},
+        // Frames that claim nothing: a header states the first part's ends.
+        {"stated ends: the priming and padding of a counted part",
+         EClaims::kNone,
+         {},
+         {576, 1000, kMP3DecoderLag, true, 10 * kMP3Frame, false},
+         {},
+         {},
+         576 + kMP3DecoderLag,
+         10 * kMP3Frame + kMP3DecoderLag - 1000 - (576 + kMP3DecoderLag)},
+        {"stated ends: padding within the decoder's lag cuts nothing at the end",
+         EClaims::kNone,
+         {},
+         {576, 300, kMP3DecoderLag, true, 10 * kMP3Frame, false},
+         {},
+         {},
+         576 + kMP3DecoderLag,
+         10 * kMP3Frame - (576 + kMP3DecoderLag)},
+        {"stated ends: another encode appended makes the padding a gap and the audio runs on",
+         EClaims::kNone,
+         {},
+         {576, 1000, kMP3DecoderLag, true, 10 * kMP3Frame, true},
+         {},
+         {},
+         576 + kMP3DecoderLag,
+         SAudioStreamTrim::kToTheEnd,
+         10 * kMP3Frame + kMP3DecoderLag - 1000 - (576 + kMP3DecoderLag),
+         1000 - kMP3DecoderLag},
+        {"stated ends: a count the walk made takes no padding",
+         EClaims::kNone,
+         {},
+         {576, 1000, kMP3DecoderLag, false, 10 * kMP3Frame, false},
+         {},
+         {},
+         576 + kMP3DecoderLag},
+        {"stated ends: priming and padding past the part's samples trim nothing",
+         EClaims::kNone,
+         {},
+         {576, 20000, kMP3DecoderLag, true, 10 * kMP3Frame, false},
+         {},
+         {},
+         0},
+    };
+    for (const STimelineCase& test : cases) {
+        SCOPED_TRACE(test.mName);
+        const STimelineOutcome outcome = sPlace(test);
+        EXPECT_EQ(outcome.mPlayedUntil, test.mPlayedUntil);
+        EXPECT_EQ(outcome.mLossesTold, test.mLossesTold);
+        EXPECT_EQ(outcome.mTrim.mLeadingFrames, test.mLeading);
+        EXPECT_EQ(outcome.mTrim.mFrameCount, test.mLength);
+        EXPECT_EQ(outcome.mTrim.mGapPosition, test.mGapPosition);
+        EXPECT_EQ(outcome.mTrim.mGapFrames, test.mGapFrames);
+    }
+}
