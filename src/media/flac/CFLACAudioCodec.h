@@ -118,6 +118,12 @@ private:
     struct SRecord;
     std::unique_ptr<SRecord> mRecord;
 
+    // One block of decode, by the decoder kept for it; it stops short where a read met frames numbered past
+    // those before them that no walk placed (SDecoder::mResumeAfterWalk).
+    [[nodiscard]] ResultCode decodeBlock(CAudioData* data, const SAudioReadPosition& position);
+    // Walks every frame of a native stream, whatever the cheap checks of its numbers said, into the map kept
+    // for the file.
+    void walkStreamFrames();
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
     // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
     // comment block when asked to respond to it.
