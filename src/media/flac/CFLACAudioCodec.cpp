@@ -459,6 +459,14 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
     // libFLAC hands over the rest of the target frame during the seek, starting at the target sample: that
     // is this block. Otherwise one frame, going past damage that yields none.
     while (result == kNoError) {
+        // A frame numbered before where a read going on stands, in a stream its numbers place (no walk's
+        // map): its place was passed (in Ogg, copies of pages already read, sequence numbers going back), so
+        // it plays nowhere. Handed on, its samples would stand again at positions read already.
+        if (decoder.mFrameDelivered && !skipTo && !(decoder.mLayout && decoder.mLayout->mFramesInSequence) &&
+            (decoder.mFrameStart < decoder.mPosition)) {
+            decoder.mFrameDelivered = false;
+            data->clear();
+        }
         if (decoder.mFrameDelivered) {
             // A frame numbered past the one before it, in a native stream whose frames no walk placed: a
             // later part cut from further on (libFLAC hands over silence for the numbers it skips, then the
