@@ -2077,7 +2077,7 @@ def make_flac_joins():
 
 def make_flac_join_numbering():
     """FLAC joins whose frame numbers move, read from positions their trailers pick: a later cut numbered
-    forward, cuts made at one time, and a join of two encodes with a frame taken out, two frames swapped, or a frame renumbered
+    forward (ending before the encode's total, or at it, native and in Ogg), cuts made at one time, and a join of two encodes with a frame taken out, two frames swapped, or a frame renumbered
     with its CRCs made anew."""
     import shutil
 
@@ -2136,6 +2136,20 @@ def make_flac_join_numbering():
         run("ffmpeg", "-v", "error", "-y", "-ss", "1", "-i", "a.flac", "-t", "0.4", "-c", "copy", "later.flac")
         write("flac", "joined-later-cut-numbered-forward-read-at-positions.bin",
               b"\0" + join(("first.flac", "later.flac")) + picks)
+        # The later cut running to the encode's end, where STREAMINFO's total (the encode's, which ffmpeg
+        # keeps) ends too: the numbers only ever go up.
+        run("ffmpeg", "-v", "error", "-y", "-ss", "1", "-i", "a.flac", "-c", "copy", "tail.flac")
+        write("flac", "joined-later-cut-numbered-forward-to-the-total-read-at-positions.bin",
+              b"\0" + join(("first.flac", "tail.flac")) + picks)
+        # The same in Ogg: ffmpeg's cuts of the flac tool's Ogg FLAC, joined in one stream.
+        run("flac", "-s", "-f", "--ogg", "-b", "576", "-o", "a.oga", "a.wav")
+        run("ffmpeg", "-v", "error", "-y", "-i", "a.oga", "-t", "0.35", "-c", "copy", "first.oga")
+        run("ffmpeg", "-v", "error", "-y", "-ss", "1", "-i", "a.oga", "-c", "copy", "tail.oga")
+        with open(os.path.join(folder, "list.txt"), "w") as f:
+            f.write("".join("file '%s'\n" % os.path.join(folder, part) for part in ("first.oga", "tail.oga")))
+        run("ffmpeg", "-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", "list.txt", "-c", "copy", "joined.oga")
+        write("flac", "ogg-joined-later-cut-numbered-forward-to-the-total-read-at-positions.bin",
+              b"\1" + read("joined.oga") + picks)
         # Cut at one time: both cuts hold the frame it falls in.
         run("ffmpeg", "-v", "error", "-y", "-ss", "0.35", "-i", "a.flac", "-t", "0.4", "-c", "copy", "next.flac")
         write("flac", "joined-cuts-sharing-a-frame-read-at-positions.bin",

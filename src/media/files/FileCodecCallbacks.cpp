@@ -28,27 +28,34 @@ ResultCode sReadData(void* context, CAudioData* data)
     return result;
 }
 
-// Of the file open, not of whatever its path names now: a file saved over it by a rename while it is read
-// has another inode, and one written over another size or time, so what is learnt of the file being read is
-// never taken for another.
 bool sGetIdentity(void* context, SAudioStreamIdentity* identity)
 {
-    SFileIdentity file;
-    if (!static_cast<const CFileX*>(context)->getOpenIdentity(file))
+    // The stream is all of the file, as large as the open file is.
+    if (!getOpenFileStreamIdentity(*static_cast<const CFileX*>(context), 0, 0, identity))
         return false;
-    identity->mDevice = file.mDevice;
-    identity->mInode = file.mInode;
-    identity->mSize = file.mSize;
-    identity->mModifiedSeconds = file.mModifiedSeconds;
-    identity->mModifiedNanoseconds = file.mModifiedNanoseconds;
-    identity->mChangedSeconds = file.mChangedSeconds;
-    identity->mChangedNanoseconds = file.mChangedNanoseconds;
-    identity->mStreamStart = 0;
-    identity->mStreamLength = file.mSize;
+    identity->mStreamLength = identity->mSize;
     return true;
 }
 
 } // namespace
+
+bool getOpenFileStreamIdentity(const CFileX& file, UInt64 streamStart, UInt64 streamLength,
+                               SAudioStreamIdentity* identity)
+{
+    SFileIdentity open;
+    if (!file.getOpenIdentity(open))
+        return false;
+    identity->mDevice = open.mDevice;
+    identity->mInode = open.mInode;
+    identity->mSize = open.mSize;
+    identity->mModifiedSeconds = open.mModifiedSeconds;
+    identity->mModifiedNanoseconds = open.mModifiedNanoseconds;
+    identity->mChangedSeconds = open.mChangedSeconds;
+    identity->mChangedNanoseconds = open.mChangedNanoseconds;
+    identity->mStreamStart = streamStart;
+    identity->mStreamLength = streamLength;
+    return true;
+}
 
 SAudioCodecReadCallbacks makeFileCodecReadCallbacks(CFileX* file)
 {

@@ -99,6 +99,20 @@ void CFLACAudioCodec::updateStreamMap(const std::function<void(SFLACStreamMap&)>
         keepFLACStreamMap(*mRecord->mMapIdentity, mRecord->mOggContainer, std::move(map));
 }
 
+void CFLACAudioCodec::walkStreamFrames()
+{
+    const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+        return readStreamBytesAt(offset, buffer, size);
+    };
+    std::optional<SFLACHeaderLayout> layout = readFLACHeaderLayout(readAt, getStreamLength(), true, true);
+    // A walk that could not be made is not tried again: the read goes on as the numbers say.
+    if (!layout)
+        layout = getStreamMap().mLayout;
+    if (layout)
+        layout->mFramesWalked = true;
+    updateStreamMap([&layout](SFLACStreamMap& map) { map.mLayout = std::move(layout); });
+}
+
 std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
 {
     std::optional<SFLACHeaderLayout> layout = getStreamMap().mLayout;
@@ -332,6 +346,21 @@ ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
 
 ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
 {
+    const ResultCode result = decodeBlock(data, position);
+    if (!mRecord->mDecoder || !mRecord->mDecoder->mResumeAfterWalk)
+        return result;
+    // The frames are walked once for the file, and the read goes on where it stopped, by the walk's map; the
+    // stream's length is then the walk's (the next identification of the file states it).
+    const UInt64 resumeAt = *mRecord->mDecoder->mResumeAfterWalk;
+    const Float32 sampleRate = mRecord->mDecoder->mSampleRate;
+    walkStreamFrames();
+    mRecord->mDecoder.reset();
+    return decodeBlock(data, {SAudioReadPosition::kModeSeek,
+                              CTimeInfo(CTimeInfo::kFormatSamples, SInt64(resumeAt), sampleRate)});
+}
+
+ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPosition& position)
+{
     if (!mRecord->mDecoder) {
         // The stream is the whole file, which identification may have left anywhere.
         ResultCode result = setStreamPosition(kAudioStreamFromStart, 0);
@@ -419,6 +448,10 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
                 result = (decoder.mLastError != kNoError) ? decoder.mLastError : kFLACDecoderSeekError;
                 // A decoder left in its seek-error state would answer every later read with nothing.
                 FLAC__stream_decoder_flush(decoder.mDecoder);
+                // No frame is numbered at the target: in a native stream whose frames no walk placed, it may
+                // lie in a later part numbered forward past audio a cut left out.
+                if (!mRecord->mOggContainer && decoder.mLayout && !decoder.mLayout->mFramesWalked)
+                    decoder.mResumeAfterWalk = target;
             }
         }
     }
@@ -426,7 +459,25 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     // libFLAC hands over the rest of the target frame during the seek, starting at the target sample: that
     // is this block. Otherwise one frame, going past damage that yields none.
     while (result == kNoError) {
+        // A frame numbered before where a read going on stands, in a stream its numbers place (no walk's
+        // map): its place was passed (in Ogg, copies of pages already read, sequence numbers going back), so
+        // it plays nowhere. Handed on, its samples would stand again at positions read already.
+        if (decoder.mFrameDelivered && !skipTo && !(decoder.mLayout && decoder.mLayout->mFramesInSequence) &&
+            (decoder.mFrameStart < decoder.mPosition)) {
+            decoder.mFrameDelivered = false;
+            data->clear();
+        }
         if (decoder.mFrameDelivered) {
+            // A frame numbered past the one before it, in a native stream whose frames no walk placed: a
+            // later part cut from further on (libFLAC hands over silence for the numbers it skips, then the
+            // frame), or frames lost. Only a walk of the frames tells which; the read stops here and goes on
+            // once it is made.
+            if (!mRecord->mOggContainer && decoder.mLayout && !decoder.mLayout->mFramesWalked &&
+                !decoder.mLayout->mFramesInSequence && (decoder.mFrameStart > decoder.mPosition)) {
+                decoder.mResumeAfterWalk = skipTo ? *skipTo : decoder.mPosition;
+                result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+                break;
+            }
             // A frame after a gap, in a read going on from the frame before it (pages of Ogg that failed
             // their checksum or are missing, frames cut out): the audio between them is lost. Handed on,
             // the frame would stand at the lost positions, and every sample after it would be early.

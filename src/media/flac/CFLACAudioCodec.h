@@ -11,13 +11,17 @@
 // frame at sample 0 and its length what STREAMINFO counts after it. A stream whose frames' numbers go back
 // (encodes joined one after another, each numbering from 0) is read as its frames stand, each going on from
 // the one before, and a seek in it decodes from the frame nearest the target by the walk's map of its frames:
-// the numbers place none of them. In Ogg, a seek decodes from the page nearest the target, by a walk of the
-// pages made at the first seek; where the first pages and the last disagree on the stream's end, the pages
-// are walked at identification, and parts joined in one stream (each numbering its frames from 0) or
-// streams chained after the first play one after another, as other readers play them (OggFLACSequence.h).
-// What the walks found is kept for the run by the file's identity (FLACStreamMaps.h), so that identification,
-// the record check and each reader of a file walk it once. A native stream that doesn't begin as FLAC (an Ogg
-// file named as a FLAC one) is never handed to libFLAC, which would search all of it for a header.
+// the numbers place none of them. A later part numbered forward past audio a cut left out, ending where
+// STREAMINFO's total does, numbers up wherever the few frames identification looks at stand: a short stream
+// is walked whole at identification all the same, a longer one when a read first meets the jump (that read
+// goes on by the walk's map, and the next identification states the walk's length). In Ogg, a seek decodes
+// from the page nearest the target, by a walk of the pages made at the first seek; where the first pages and
+// the last disagree on the stream's end, the pages are walked at identification, and parts joined in one
+// stream (each numbering its frames from 0) or streams chained after the first play one after another, as
+// other readers play them (OggFLACSequence.h). What the walks found is kept for the run by the file's
+// identity (FLACStreamMaps.h), so that identification, the record check and each reader of a file walk it
+// once. A native stream that doesn't begin as FLAC (an Ogg file named as a FLAC one) is never handed to
+// libFLAC, which would search all of it for a header.
 //
 // Damage other readers get past costs a stream nothing else: a comment block whose vendor length or
 // comment count runs past the block gives the comments that lie whole in it; header blocks after one
@@ -118,6 +122,12 @@ private:
     struct SRecord;
     std::unique_ptr<SRecord> mRecord;
 
+    // One block of decode, by the decoder kept for it; it stops short where a read met frames numbered past
+    // those before them that no walk placed (SDecoder::mResumeAfterWalk).
+    [[nodiscard]] ResultCode decodeBlock(CAudioData* data, const SAudioReadPosition& position);
+    // Walks every frame of a native stream, whatever the cheap checks of its numbers said, into the map kept
+    // for the file.
+    void walkStreamFrames();
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
     // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
     // comment block when asked to respond to it.

@@ -104,6 +104,11 @@ struct CFLACAudioCodec::SDecoder
     // In Ogg, in a stream whose frames play in the order they stand, the index of the walk's mark of the
     // next frame libFLAC is to hand over.
     size_t mNextMark = 0;
+    // Where a read stopped that met a frame numbered past the ones before it in a native stream whose frames
+    // no walk placed (the numbers seen at identification all went up: a later part cut from further on
+    // in the same encode, ending where STREAMINFO's total does): the frames are walked then, and the read
+    // goes on from there by the walk's map.
+    std::optional<UInt64> mResumeAfterWalk;
 
     // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
     UInt64 toStreamOffset(UInt64 offset) const

@@ -196,6 +196,29 @@ std::optional<UInt64> sFindEndSample(const FLACReadAtProc& readAt, UInt64 stream
     return sample;
 }
 
+// The places through a stream whose frames tell whether its numbers may go back.
+constexpr UInt32 kNumberPlaces = 8;
+
+// The bytes looked through at each place, from its offset on.
+UInt64 sNumberPlaceReach(UInt64 span, const SFrameBounds& bounds)
+{
+    return std::min<UInt64>(2 * UInt64(bounds.mMaxFrameSize) + 65536, span);
+}
+
+// Whether the places sNumbersMayGoBack looks at would read as many bytes as the stream's frames take: a
+// short stream (a few seconds) is walked whole for less, and the walk sees every frame's number, where the
+// places see a few. A later part numbered forward past audio a cut left out, ending where STREAMINFO's total
+// does, numbers up at every place.
+bool sPlacesReadTheStream(UInt64 streamLength, UInt64 from, const SFrameBounds& bounds)
+{
+    const UInt64 span = streamLength - from;
+    const UInt64 reach = sNumberPlaceReach(span, bounds);
+    UInt64 read = 0;
+    for (UInt32 place = 1; place < kNumberPlaces; place++)
+        read += std::min(reach, streamLength - (from + span / kNumberPlaces * place));
+    return span <= read;
+}
+
 // Whether the frames' numbers may go back somewhere: the first frame, whole frames found at a few places
 // through the stream and the stream's end (the sample after its last frame) don't number up in the order
 // they stand. In a join, a frame of a later part stands after one of an earlier part with a greater number.
@@ -203,15 +226,14 @@ std::optional<UInt64> sFindEndSample(const FLACReadAtProc& readAt, UInt64 stream
 bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from, UInt64 firstSample,
                        UInt64 endSample, std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
 {
-    constexpr UInt32 kPlaces = 8;
     if (endSample <= firstSample)
         return true;
     const UInt64 span = streamLength - from;
-    const size_t reach = size_t(std::min<UInt64>(2 * UInt64(bounds.mMaxFrameSize) + 65536, span));
+    const size_t reach = size_t(sNumberPlaceReach(span, bounds));
     std::vector<UInt8> window;
     UInt64 previous = firstSample;
-    for (UInt32 place = 1; place < kPlaces; place++) {
-        const UInt64 at = from + span / kPlaces * place;
+    for (UInt32 place = 1; place < kNumberPlaces; place++) {
+        const UInt64 at = from + span / kNumberPlaces * place;
         const size_t size = size_t(std::min<UInt64>(reach, streamLength - at));
         window.resize(size);
         if ((size < 16) || !readAt(at, window.data(), UInt32(size)))
@@ -286,41 +308,12 @@ std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 st
     return timeline.mSamples;
 }
 
-// Parts joined one after another may hold blocks of other sizes than the first part's, which STREAMINFO
-// (the first part's) gives as the one size: libFLAC would place each frame of another size at its number
-// times that size, and put silence in the gaps it sees between them, in place of their audio. By one size
-// it also takes any frame whose number doesn't follow the one before it (a later part's, one after frames
-// lost) for one after a gap: it hands over silence for the gap, and the frame itself as silence. Where the
-// walk placed the frames, STREAMINFO (its contents at the offset) is read as giving a least and a greatest
-// size: libFLAC then places no frame by its number, and the frames play as they stand.
+// Where the walk placed the frames, STREAMINFO (its contents at the offset) is read as giving a least and a
+// greatest size (allowFLACJoinedBlockSizes).
 void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
 {
-    const std::vector<SFLACFrameMark>& marks = layout.mFrameMarks;
-    if (marks.empty())
-        return;
-    UInt32 least = marks.front().mBlockSize, greatest = least;
-    for (const SFLACFrameMark& mark : marks) {
-        least = std::min(least, mark.mBlockSize);
-        greatest = std::max(greatest, mark.mBlockSize);
-    }
-    const UInt32 statedLeast = (UInt32(streamInfo[0]) << 8) | streamInfo[1],
-                 statedGreatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
-    if (statedLeast != statedGreatest)
-        return;
-    least = std::min(least, statedLeast);
-    greatest = std::max(greatest, statedGreatest);
-    // Frames of one size all through are told apart from one size by a greatest one more.
-    if (least == greatest) {
-        least = std::max<UInt32>(least, 16);
-        greatest = std::min<UInt32>(least + 1, 0xFFFF);
-        if (greatest == least)
-            least--;
-    }
-    streamInfo[0] = UInt8(least >> 8);
-    streamInfo[1] = UInt8(least);
-    streamInfo[2] = UInt8(greatest >> 8);
-    streamInfo[3] = UInt8(greatest);
-    layout.mRepairs.push_back({offset, std::vector<UInt8>(streamInfo.begin(), streamInfo.end())});
+    if (allowFLACJoinedBlockSizes(layout.mFrameMarks, streamInfo))
+        layout.mRepairs.push_back({offset, std::vector<UInt8>(streamInfo.begin(), streamInfo.end())});
 }
 
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
@@ -478,6 +471,35 @@ private:
 
 } // namespace
 
+bool allowFLACJoinedBlockSizes(std::span<const SFLACFrameMark> marks, std::span<UInt8> streamInfo)
+{
+    if (marks.empty() || (streamInfo.size() < 4))
+        return false;
+    UInt32 least = marks.front().mBlockSize, greatest = least;
+    for (const SFLACFrameMark& mark : marks) {
+        least = std::min(least, mark.mBlockSize);
+        greatest = std::max(greatest, mark.mBlockSize);
+    }
+    const UInt32 statedLeast = (UInt32(streamInfo[0]) << 8) | streamInfo[1],
+                 statedGreatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
+    if (statedLeast != statedGreatest)
+        return false;
+    least = std::min(least, statedLeast);
+    greatest = std::max(greatest, statedGreatest);
+    // Frames of one size all through are told apart from one size by a greatest one more.
+    if (least == greatest) {
+        least = std::max<UInt32>(least, 16);
+        greatest = std::min<UInt32>(least + 1, 0xFFFF);
+        if (greatest == least)
+            least--;
+    }
+    streamInfo[0] = UInt8(least >> 8);
+    streamInfo[1] = UInt8(least);
+    streamInfo[2] = UInt8(greatest >> 8);
+    streamInfo[3] = UInt8(greatest);
+    return true;
+}
+
 FLACReadAtProc makeFLACBlockReads(FLACReadAtProc readAt, UInt64 streamLength)
 {
     auto reads = std::make_shared<CBlockReads>(std::move(readAt), streamLength);
@@ -492,7 +514,7 @@ bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength)
 }
 
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& streamReadAt, UInt64 streamLength,
-                                                      bool readComments)
+                                                      bool readComments, bool walkFrames)
 {
     const FLACReadAtProc readAt = makeFLACBlockReads(streamReadAt, streamLength);
     UInt64 offset = sMarkerOffset(readAt, streamLength);
@@ -551,9 +573,11 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         // are walked to tell which.
         const UInt64 stated = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
                               (UInt64(streamInfo[15]) << 16) | (UInt64(streamInfo[16]) << 8) | streamInfo[17];
-        if (!layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
+        if (walkFrames || !layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
+            sPlacesReadTheStream(streamLength, frameOffset, bounds) ||
             sNumbersMayGoBack(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
-                              *layout.mEndSample, streamInfo, bounds))
+                              *layout.mEndSample, streamInfo, bounds)) {
+            layout.mFramesWalked = true;
             if (std::optional<UInt64> samples =
                     sSamplesInSequence(readAt, streamLength, frameOffset, bounds, layout.mFrameMarks)) {
                 layout.mFramesInSequence = true;
@@ -561,6 +585,7 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
                 layout.mEndIsFinal = true;
                 sAllowJoinedBlockSizes(layout, streamInfo, first + 4);
             }
+        }
         return layout;
     };
     while (tally.getCount() < kMostBlocks) {

@@ -83,6 +83,9 @@ struct SFLACHeaderLayout
     // plays where mFrameMarks places it (FLACFrameTimeline.h), and mEndSample is the first frame's sample
     // and the samples up to the end of the last frame that plays.
     bool mFramesInSequence = false;
+    // Whether every frame of a native stream was walked (whether or not one plays elsewhere than its number
+    // says): a read that meets numbers the walk didn't place has nothing more to learn from walking again.
+    bool mFramesWalked = false;
     // Where the frames of such a stream stand, every one in order: a read from a position decodes from
     // the last frame that plays at or before it, where their numbers would place none.
     std::vector<SFLACFrameMark> mFrameMarks;
@@ -144,14 +147,27 @@ private:
 // a frame's bytes again (where it ends, whether the next begins there) reads the stream once all the same.
 FLACReadAtProc makeFLACBlockReads(FLACReadAtProc readAt, UInt64 streamLength);
 
+// Parts joined one after another may hold blocks of other sizes than the first part's, which STREAMINFO
+// (the first part's) gives as the one size: libFLAC would place each frame of another size at its number
+// times that size, and put silence in the gaps it sees between them, in place of their audio. By one size
+// it also takes any frame whose number doesn't follow the one before it (a later part's, numbered from 0
+// again or forward past audio a cut left out, one after frames lost) for one after a gap: it hands over
+// silence for the gap, and the frame itself as silence. Where a walk placed the frames (the marks),
+// STREAMINFO's contents (34 bytes) are set to give a least and a greatest size, native or in Ogg: libFLAC
+// then places no frame by its number, and the frames play as they stand. False where STREAMINFO gives
+// those already (and is left as it is).
+bool allowFLACJoinedBlockSizes(std::span<const SFLACFrameMark> marks, std::span<UInt8> streamInfo);
 // Whether the stream begins as a native FLAC stream does: "fLaC", or an ID3v2 tag and then "fLaC".
 bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);
 
 // The layout of a native stream's header blocks, from its start (past an ID3v2 tag before the "fLaC" marker,
 // which libFLAC passes over too). The comment block's contents are read when readComments is set. None when
-// the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then.
+// the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then. The frames
+// are walked where a few of them and the stream's end don't show them numbered up to STREAMINFO's total, or
+// where the stream is no longer than those few looks would read; walkFrames walks them whatever those show
+// (a read met a frame numbered past the one before it, which they didn't foresee).
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                      bool readComments);
+                                                      bool readComments, bool walkFrames = false);
 
 // What a frame's header says, its CRC-8 right.
 struct SFLACFrameHeader

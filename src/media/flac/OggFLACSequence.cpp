@@ -89,6 +89,9 @@ private:
     // The sequence number the last page libFLAC reads as the first stream's bears.
     UInt32 mPresentedSequence = 0;
     std::vector<UInt8> mFirstStreamInfo;
+    // The first page as it stands, and where: its STREAMINFO is read as libFLAC is to read the parts.
+    std::vector<UInt8> mFirstPage;
+    UInt64 mFirstPageOffset = 0;
     // Whether the link's header packets are still coming, and whether any audio came in the file.
     bool mInHeader = true;
     bool mAudioBegun = false;
@@ -175,6 +178,9 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         mLink = 1;
         mNextSequence = sequence;
         mFirstStreamInfo.assign(page.body + kStreamInfoInFirstPacket, page.body + kFirstPacketSize);
+        mFirstPage.assign(page.header, page.header + page.header_len);
+        mFirstPage.insert(mFirstPage.end(), page.body, page.body + page.body_len);
+        mFirstPageOffset = offset;
     } else if ((flags & kBeginningOfStream) != 0) {
         // Streams begun beside the first, before its audio, are others multiplexed with it; one begun after
         // the audio is chained after it.
@@ -319,6 +325,18 @@ std::optional<SOggFLACParts> CPartsWalk::finish()
         return std::nullopt;
     mParts.mMarks = std::move(timeline.mMarks);
     mParts.mSamples = timeline.mSamples;
+    // libFLAC would take a part numbered forward for one after a gap, and hand over silence for the gap and
+    // for the part's first frame (FLACHeaderBlocks.h): the first page is read with STREAMINFO giving a
+    // least and a greatest size, its checksum anew.
+    const size_t headerSize = (mFirstPage.size() > 26) ? kPageHeaderSize + mFirstPage[26] : 0;
+    if ((headerSize > 0) && (mFirstPage.size() >= headerSize + kFirstPacketSize) &&
+        allowFLACJoinedBlockSizes(mParts.mMarks,
+                                  std::span(mFirstPage).subspan(headerSize + kStreamInfoInFirstPacket, 34))) {
+        ogg_page view{mFirstPage.data(), long(headerSize), mFirstPage.data() + headerSize,
+                      long(mFirstPage.size() - headerSize)};
+        ogg_page_checksum_set(&view);
+        mParts.mRepairs.push_back({mFirstPageOffset, std::move(mFirstPage)});
+    }
     return std::move(mParts);
 }
 

@@ -34,7 +34,9 @@ struct SOggFLACParts
     // libFLAC reads the pages of the stream it began with alone: each audio page of a later stream is read
     // as a page of the first (its serial number, the sequence going on), a page that ends a stream before
     // another is read as not ending it, and a later stream's header pages as pages of another stream (where
-    // they bear the first one's number). Each repair is a page header's bytes from its flags to its checksum.
+    // they bear the first one's number). Each repair is a page header's bytes from its flags to its checksum,
+    // but the first page's, read whole with STREAMINFO giving a least and a greatest block size
+    // (allowFLACJoinedBlockSizes).
     std::vector<SFLACRepair> mRepairs;
     // A later stream that is not read (no FLAC, or FLAC of another rate, channel count or depth), for the
     // log: the file is read up to it. Empty when every stream is read.

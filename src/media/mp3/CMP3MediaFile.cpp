@@ -3,6 +3,7 @@
 #include "library/CMetadataValueStorage.h"
 #include "media/codecs/CAudioCodecRegistry.h"
 #include "media/files/CMediaFileRegistry.h"
+#include "media/files/FileCodecCallbacks.h"
 #include "media/mp3/SMP3MediaFileSettings.h"
 #include "tags/id3/ID3TagReader.h"
 #include "tags/id3/ID3TagWriter.h"
@@ -124,20 +125,8 @@ struct CMP3MediaFile::SRegion
     // The file open, and the bytes of it the codec sees.
     static bool sGetIdentity(void* context, SAudioStreamIdentity* identity)
     {
-        SRegion& region = sOf(context);
-        SFileIdentity file;
-        if (!region.mFile->getOpenIdentity(file))
-            return false;
-        identity->mDevice = file.mDevice;
-        identity->mInode = file.mInode;
-        identity->mSize = file.mSize;
-        identity->mModifiedSeconds = file.mModifiedSeconds;
-        identity->mModifiedNanoseconds = file.mModifiedNanoseconds;
-        identity->mChangedSeconds = file.mChangedSeconds;
-        identity->mChangedNanoseconds = file.mChangedNanoseconds;
-        identity->mStreamStart = region.mStart;
-        identity->mStreamLength = region.mLength;
-        return true;
+        const SRegion& region = sOf(context);
+        return getOpenFileStreamIdentity(*region.mFile, region.mStart, region.mLength, identity);
     }
 
     static ResultCode sWriteData(void* context, CAudioData* data)

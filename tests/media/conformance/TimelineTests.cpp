@@ -380,13 +380,14 @@ SMake sOneAudioPage(SMake make)
     };
 }
 
-// The first second of the source and a second from the time, each cut by ffmpeg's stream copy (so that the
-// later cut keeps its frames' numbers), joined by its concat copy.
-SMake sJoinCuts(const char* laterFrom)
+// The first second of the source (of that name) and a second from the time, each cut by ffmpeg's stream copy
+// (so that the later cut keeps its frames' numbers), joined by its concat copy.
+SMake sJoinCuts(const char* laterFrom, const char* name = "flac.flac")
 {
-    return [laterFrom](const std::string& folder, const std::string& path) {
-        const std::string flac = timelineSource("flac.flac"), first = folder + "/first-cut.flac",
-                          later = folder + "/later-cut.flac";
+    return [laterFrom, name](const std::string& folder, const std::string& path) {
+        const std::string flac = timelineSource(name), extension = std::strrchr(name, '.'),
+                          first = folder + "/first-cut" + extension,
+                          later = folder + "/later-cut" + extension;
         return sFFmpegCopyOf(flac, {}, {"-t", "1"}, first) &&
                sFFmpegCopyOf(flac, {"-ss", laterFrom}, {"-t", "1"}, later) &&
                sFFmpegJoinOf({first, later}, folder, path);
@@ -486,7 +487,8 @@ SOggFLACPageCut sOggFLACPageCutAt(const std::vector<UInt8>& ogg, SInt64 sample)
 // lost. The reads are held to the peer's decode of the intact file; the loss is placed from the intact file
 // when the row's test runs.
 STimelineRow sOggFLACPageCutRow(const char* made, const char* done,
-                                std::function<bool(const std::string&, const std::string&)> make, SInt64 sample)
+                                std::function<bool(const std::string&, const std::string&)> make,
+                                SInt64 sample)
 {
     STimelineRow row = sRow(
         "Ogg FLAC", made, done,
@@ -547,6 +549,10 @@ std::vector<STimelineRow> sMakeTimelineRows()
         // after the first cut's, as ffmpeg plays them.
         sRow("FLAC", "flac, 0-1 s and 2.5-3.5 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
              sJoinCuts("2.5"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
+        // The later cut runs to the source's end, where the first cut's STREAMINFO total (the source's,
+        // which ffmpeg keeps) ends too: the numbers only ever go up, and the last frame ends at the total.
+        sRow("FLAC", "flac, 0-1 s and 3-4 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
+             sJoinCuts("3"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
         // Both cuts hold the frame 1 s falls in.
         sRow("FLAC", "flac, 0-1 s and 1-2 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
              sJoinCuts("1"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
@@ -746,6 +752,13 @@ std::vector<STimelineRow> sMakeTimelineRows()
              std::nullopt, false, atTheJoin),
         sRow("Ogg FLAC", "ffmpeg, two encodes", "chained by cat", sCat({"ffmpeg.oga", "ffmpeg-second.oga"}),
              std::nullopt, false, atTheJoin),
+        // Cuts of one encode, the later one running to its end: its frames keep their numbers.
+        sRow("Ogg FLAC", "flac --ogg, 0-1 s and 3-4 s cut by ffmpeg -c copy",
+             "joined by ffmpeg -f concat -c copy", sJoinCuts("3", "flac.oga"), std::nullopt, false,
+             {45055, 45056, 45057, 45056 + 4096}),
+        sRow("Ogg FLAC", "ffmpeg, 0-1 s and 3-4 s cut by ffmpeg -c copy",
+             "joined by ffmpeg -f concat -c copy", sJoinCuts("3", "ffmpeg.oga"), std::nullopt, false,
+             {45055, 45056, 45057, 45056 + 4096}),
         // A page in the middle of the second part cut out as well: the frames' numbers tell what was lost
         // with it.
         sOggFLACPageCutRow(

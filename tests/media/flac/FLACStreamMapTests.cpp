@@ -344,3 +344,44 @@ TEST_F(FLACStreamMapReads, APartOfSmallerBlocksReadsAsFFmpegDecodesIt)
         }
     }
 }
+
+// Cuts of one encode joined, the later one numbered forward past the audio left out and running to the
+// encode's end, where STREAMINFO's total (the encode's, which ffmpeg keeps) ends too: every number a few
+// frames through the stream show goes up. The frames are walked when a read first meets the jump, and every
+// read then plays the parts one after the other, as ffmpeg does.
+TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsWalkedWhenAReadMeetsIt)
+{
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("flac.flac") + "' -t 5 -c copy '" +
+                     pathOf("first-cut.flac") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -ss 15 -i '" + pathOf("flac.flac") + "' -c copy '" +
+                     pathOf("later-cut.flac") + "'"));
+    const std::vector<UInt8> join = joined({"first-cut.flac", "later-cut.flac"});
+    ASSERT_GT(join.size(), 500000u);
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+    const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
+    ASSERT_LT(peer.size(), size_t(11 * 44100 * 4));
+
+    const std::vector<UInt8> whole = sMapTestWholeRead(join);
+    ASSERT_EQ(whole.size(), peer.size());
+    EXPECT_TRUE(whole == peer);
+
+    // A reader of a file no read has walked yet, from a position past the join (which the numbers place
+    // nowhere), then from the start: the walk its first read makes serves the second and the next
+    // identification.
+    for (SInt64 position : {SInt64(6 * 44100 + 17), SInt64(5 * 44100 + 4096)}) {
+        SCOPED_TRACE(position);
+        const SAudioStreamIdentity identity = sMapTestIdentity(join);
+        const SMapTestIdentified first = sMapTestIdentify(join, identity);
+        EXPECT_LE(first.mBytesRead, 1000000u) << first.mBytesRead << " bytes of " << join.size();
+        UInt64 bytesRead = 0;
+        const std::vector<UInt8> block = sMapTestReadAt(join, identity, position, bytesRead);
+        ASSERT_FALSE(block.empty());
+        ASSERT_LE(size_t(position) * 4 + block.size(), peer.size());
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), peer.begin() + position * 4));
+        const std::vector<UInt8> start = sMapTestReadAt(join, identity, 0, bytesRead);
+        ASSERT_FALSE(start.empty());
+        EXPECT_TRUE(std::equal(start.begin(), start.end(), peer.begin()));
+        EXPECT_EQ(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
+    }
+}
