@@ -79,6 +79,14 @@ void sLayOut(QWidget* window, const std::vector<QWidget*>& rows, QPushButton* pa
     window->setTabOrder(resume, stop);
 }
 
+// A sheet that went away on Escape would leave its job running unseen, and the job's next report would
+// bring it back: Escape is the sheet's Stop, as on every other progress window.
+void sPressStop(QPushButton* stop)
+{
+    if ((stop != nullptr) && stop->isVisible() && stop->isEnabled())
+        stop->click();
+}
+
 } // namespace
 
 HYProgressIndicator::HYProgressIndicator(QWidget* parent) : QProgressBar(parent)
@@ -159,6 +167,11 @@ void JobProgressWindow::resetUI()
 void JobProgressWindow::updateUIProgressMessage(const QString& text)
 {
     mProcessingMessageTextField->setText(text);
+}
+
+void JobProgressWindow::reject()
+{
+    sPressStop(mStopButton);
 }
 
 void JobProgressWindow::showPaused(bool paused)
@@ -264,6 +277,11 @@ void MediaAssetPlayerAnalysisProgressWindow::updateUIWithCurrentAssetIndex(
     mOverallProgressIndicator->setIndeterminate(false);
     mOverallProgressIndicator->setMaxValue(totalOverallTime.getSecondCount());
     mOverallProgressIndicator->setDoubleValue(currentOverallTime.getSecondCount());
+}
+
+void MediaAssetPlayerAnalysisProgressWindow::reject()
+{
+    sPressStop(mStopButton);
 }
 
 void MediaAssetPlayerAnalysisProgressWindow::resetUI()

@@ -60,6 +60,11 @@ public:
     void resetUI();
     void updateUIProgressMessage(const QString& text);
 
+    // Escape and the close button press Stop; the owner takes the sheet down when the job has ended. A
+    // question asked during the run stands modally over the sheet (or the sheet is down while it is
+    // asked), so the question's own Escape answers the question and never reaches this.
+    void reject() override;
+
 protected:
     JobProgressWindow(QWidget* parent, const QString& table, const char* objectName);
     void showPaused(bool paused);
@@ -125,6 +130,9 @@ public:
     void resetUI();
     void playbackAnalysisDidPause();
     void playbackAnalysisDidResume();
+
+    // Escape and the close button press Stop, as on the processor's and copier's sheets.
+    void reject() override;
 
 private:
     QPointer<QLabel> mAnalyzingMessageTextField;

@@ -26,7 +26,9 @@
 #include <QAbstractItemView>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -928,6 +930,61 @@ TEST_F(AudioConvertWindowCommands, ImportAndProcessingArePausedResumedAndStopped
     ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
     EXPECT_EQ(CPresenter::getSheet(window), nullptr);
     EXPECT_TRUE(controller->processButton()->isEnabled());
+
+    // Escape on the sheet stops the run as Stop does, leaving no partial output; it used to hide the sheet
+    // while the run went on, and the next report brought it back.
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    controller->process();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return CPresenter::getSheet(window) != nullptr; }));
+    ASSERT_EQ(CPresenter::getSheet(window), progress);
+    QTest::keyClick(progress, Qt::Key_Escape);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+    EXPECT_FALSE(progress->isVisible());
+    int outputs = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos) << entry.path();
+        outputs++;
+    }
+    EXPECT_LT(outputs, int(controller->mediaAssetsOutlineView()->allMediaAssets().getCount()));
+    EXPECT_TRUE(controller->processButton()->isEnabled());
+
+    // Into the same folder again: the replace question comes in place of the sheet. Escape answers it as
+    // its Stop does, which ends the run with the older outputs as they were; the sheet's Stop is not
+    // pressed, and nothing reached the sheet meanwhile.
+    // Older outputs of every take (WAVE is the output type offered), whichever the run reaches first.
+    for (int index = 0; index < 30; index++)
+        std::ofstream(out + "/take" + std::to_string(index) + ".wav") << "an older output " << index;
+    auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+            std::ifstream file(entry.path());
+            files[entry.path().filename().string()] =
+                std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        }
+        return files;
+    };
+    const std::map<std::string, std::string> older = contents();
+    int stops = 0;
+    QObject::connect(progress->stopButton(), &QPushButton::clicked, progress, [&stops] { stops++; });
+    QPointer<QMessageBox> question;
+    CPresenter::setScriptedAnswerer([&question](QDialog* dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+            question = box;
+    });
+    controller->process();
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !question.isNull(); }));
+    EXPECT_NE(question->text().indexOf("already exist"), -1) << question->text().toStdString();
+    EXPECT_FALSE(progress->isVisible());
+    uitest::saveGrab(question, "replace-question");
+    QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(uitest::pumpUntil([&] { return !session->isProcessing(); }));
+    CPresenter::setScriptedAnswerer(nullptr);
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(CPresenter::getSheet(window), nullptr);
+    EXPECT_EQ(contents(), older);
+    QObject::disconnect(progress->stopButton(), nullptr, progress, nullptr);
 }
 
 } // namespace

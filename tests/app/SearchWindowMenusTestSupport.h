@@ -11,6 +11,7 @@
 #include "jobs/sourcelist/CSMLItem.h"
 #include "library/CDatabaseUI.h"
 #include "library/CMediaAssetSet.h"
+#include "panels/JobProgressWindows.h"
 #include "views/MenuAdditions.h"
 
 #include <QMenu>
@@ -45,9 +46,13 @@ protected:
     }
 
     // The database's questions: each alert answered with the next button of the script (Remove, Keep
-    // Files, …), its text recorded. Any other dialog is cancelled.
+    // Files, …), its text recorded. A job's progress sheet is watched, not answered: its Escape is the
+    // job's Stop. Any other dialog is cancelled.
     virtual void answerDialog(QDialog* dialog)
     {
+        if ((dynamic_cast<JobProgressWindow*>(dialog) != nullptr) ||
+            (dynamic_cast<MediaAssetPlayerAnalysisProgressWindow*>(dialog) != nullptr))
+            return;
         auto* box = qobject_cast<QMessageBox*>(dialog);
         if (box == nullptr) {
             dialog->reject();

@@ -18,8 +18,13 @@
 #include "library/CVideoTrackMediaInfo.h"
 #include "media/MediaStartup.h"
 #include "panels/ImportProgressSheets.h"
+#include "views/CPresenter.h"
+#include "views/HYAlert.h"
 
+#include <QApplication>
 #include <QLabel>
+
+#include <optional>
 
 namespace {
 
@@ -115,6 +120,121 @@ TEST_F(JobSheets, PauseAndResumeSwapAndAResetShowsTheRunningState)
         c.mReset();
         EXPECT_TRUE(pause->isVisible());
         EXPECT_FALSE(resume->isVisible());
+    }
+}
+
+// Escape and the close button are each sheet's Stop, running or paused, and the sheet stays up until its
+// owner takes it down at the job's end: a sheet that hid itself left its job running unseen and came back
+// at the job's next report.
+TEST_F(JobSheets, EscapeAndTheCloseButtonPressStopAndKeepTheSheetUp)
+{
+    MediaAssetProcessorProgressWindow processor;
+    MediaAssetCopierProgressWindow copier;
+    MediaAssetPlayerAnalysisProgressWindow analysis;
+    struct SCase
+    {
+        const char* mName;
+        QDialog* mWindow;
+        std::function<void()> mPause;
+    } cases[] = {
+        {"processor", &processor, [&] { processor.processorDidPause(); }},
+        {"copier", &copier, [&] { copier.copierDidPause(); }},
+        {"analysis", &analysis, [&] { analysis.playbackAnalysisDidPause(); }},
+    };
+    for (const SCase& c : cases) {
+        auto* stop = c.mWindow->findChild<QPushButton*>("mStopButton");
+        ASSERT_NE(stop, nullptr);
+        int stops = 0;
+        QObject::connect(stop, &QPushButton::clicked, c.mWindow, [&stops] { stops++; });
+        for (const bool paused : {false, true}) {
+            SCOPED_TRACE(std::string(c.mName) + (paused ? ", paused" : ", running"));
+            c.mWindow->show();
+            if (paused)
+                c.mPause();
+            stops = 0;
+            QTest::keyClick(c.mWindow, Qt::Key_Escape);
+            EXPECT_EQ(stops, 1);
+            EXPECT_TRUE(c.mWindow->isVisible());
+            c.mWindow->close();
+            EXPECT_EQ(stops, 2);
+            EXPECT_TRUE(c.mWindow->isVisible());
+            // Its owner ends it.
+            c.mWindow->done(QDialog::Rejected);
+            EXPECT_FALSE(c.mWindow->isVisible());
+        }
+        QObject::disconnect(stop, nullptr, c.mWindow, nullptr);
+    }
+}
+
+// A question asked while a job's sheet is up on its window (another job's replace question, a failure
+// alert) comes application-modally over it. Escape from the keyboard then reaches the question only, which
+// answers it as its own Escape button does; the sheet's Stop is not pressed. Once the question is gone,
+// Escape on the sheet is its Stop again.
+TEST_F(JobSheets, EscapeUnderAQuestionAnswersTheQuestionAndLeavesTheRunGoing)
+{
+    QWidget window;
+    window.setObjectName("sessionWindow");
+    window.resize(640, 420);
+    window.show();
+    auto* processor = new MediaAssetProcessorProgressWindow(&window);
+    auto* copier = new MediaAssetCopierProgressWindow(&window);
+    auto* analysis = new MediaAssetPlayerAnalysisProgressWindow(&window);
+    struct SCase
+    {
+        const char* mName;
+        QDialog* mSheet;
+        const char* mTable;
+        const char* mStem;
+        bool mWithCheckBox;
+        // The question's Escape: the index of its Stop.
+        int mEscapeAnswer;
+    } cases[] = {
+        {"processor, replace", processor, "MediaAssetProcessorUI", "fileAlreadyExists", true, 2},
+        {"processor, conversion failed", processor, "MediaAssetProcessorUI", "conversionFailed", false, 1},
+        {"copier, replace", copier, "MediaAssetCopierUI", "fileAlreadyExists", true, 2},
+        {"copier, short source", copier, "MediaAssetCopierUI", "sourceIsShort", false, 1},
+        {"analysis, cannot play", analysis, "MediaAssetPlayerUI", "cantFindFile", false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        auto* stop = c.mSheet->findChild<QPushButton*>("mStopButton");
+        ASSERT_NE(stop, nullptr);
+        int stops = 0;
+        QObject::connect(stop, &QPushButton::clicked, c.mSheet, [&stops] { stops++; });
+        ASSERT_TRUE(CPresenter::showSheet(&window, c.mSheet, nullptr));
+        ASSERT_TRUE(uitest::pumpUntil([&] { return c.mSheet->isVisible(); }));
+
+        std::optional<UInt32> answered;
+        HYAlert::showWindowModal(HYAlert::kStyleInformational,
+                                 SAlertKeys::fromStem(c.mTable, c.mStem, c.mWithCheckBox),
+                                 {{"<FILENAME>", "Rain.wav"}}, &window,
+                                 [&answered](UInt32 response, bool) { answered = response; });
+        auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return question->windowHandle() != nullptr; }));
+        uitest::saveGrab(question, std::string(c.mName) + "-question");
+
+        // Escape sent to the sheet's window, as the keyboard would: the question holds it back.
+        QTest::keyClick(c.mSheet->windowHandle(), Qt::Key_Escape);
+        uitest::pumpFor(0.05);
+        EXPECT_EQ(stops, 0);
+        EXPECT_FALSE(answered.has_value());
+        EXPECT_TRUE(question->isVisible());
+
+        QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return answered.has_value(); }));
+        EXPECT_EQ(*answered, HYAlert::kFirstButtonResponse + UInt32(c.mEscapeAnswer));
+        EXPECT_EQ(stops, 0);
+        EXPECT_TRUE(c.mSheet->isVisible());
+        EXPECT_EQ(CPresenter::getSheet(&window), c.mSheet);
+        uitest::saveGrab(c.mSheet, std::string(c.mName) + "-after-question");
+
+        // The sheet in front again: Escape is its Stop.
+        QTest::keyClick(c.mSheet->windowHandle(), Qt::Key_Escape);
+        EXPECT_EQ(stops, 1);
+        QObject::disconnect(stop, nullptr, c.mSheet, nullptr);
+        c.mSheet->done(QDialog::Rejected);
+        ASSERT_TRUE(uitest::pumpUntil([&] { return !CPresenter::hasSheet(&window); }));
     }
 }
 
