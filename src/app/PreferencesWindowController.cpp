@@ -386,10 +386,18 @@ void PreferencesWindowController::showWindow()
     setPopUpButtonValueFromPref(mGeneralImportErrorReportingPopUpButton, kPrefImportErrorReporting);
     mGeneralDisplayTimeReferencePopUpButton->setCurrentIndex(int(CAudioDisplaySettings::getDefaultHUnits()));
     setCheckBoxValueFromPref(mGeneralDisplayHelpInAssetListCheckBox, kPrefDisplayHelpInAssetList);
+    // A double-click action the window doesn't offer (a hand-edited file) does nothing in the lists: it shows
+    // as "Does nothing", the first entry, rather than as a blank pop-up.
+    const UInt32 assetListAction = HYMediaAssetsOutlineView::doubleClickAction();
     mGeneralEditingDoubleClickInAssetListPopUpButton->setCurrentIndex(
-        int(HYMediaAssetsOutlineView::doubleClickAction()));
+        (assetListAction < UInt32(mGeneralEditingDoubleClickInAssetListPopUpButton->count()))
+            ? int(assetListAction)
+            : 0);
+    const UInt32 otherListsAction = HYOutlineView::doubleClickAction();
     mGeneralEditingDoubleClickInOtherListsPopUpButton->setCurrentIndex(
-        int(HYOutlineView::doubleClickAction()));
+        (otherListsAction < UInt32(mGeneralEditingDoubleClickInOtherListsPopUpButton->count()))
+            ? int(otherListsAction)
+            : 0);
     mGeneralPlaybackReadAheadBufferSizeSlider->setValue(
         int(std::lround(CPreferences::getDouble(kPrefReadAheadBufferTime) * 1000.0)));
     generalPlaybackReadAheadBufferSizeSliderChanged();

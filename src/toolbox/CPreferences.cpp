@@ -5,7 +5,6 @@
 #include "toolbox/CCoreFoundation.h"
 #include "toolbox/CLogFile.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -119,8 +118,9 @@ Float32 CPreferences::getFloat(const SFloat32Pref& pref, const CString& applicat
     if (number == nullptr)
         return pref.mDefaultValue;
     Float32 result = number->getFloat32();
-    if (!pref.mAllowedValues.empty() && (std::find(pref.mAllowedValues.begin(), pref.mAllowedValues.end(),
-                                                   result) == pref.mAllowedValues.end()))
+    bool ranged = std::isfinite(pref.mMinimum) || std::isfinite(pref.mMaximum);
+    // Written so that NaN fails it.
+    if (ranged && !((result >= pref.mMinimum) && (result <= pref.mMaximum)))
         return pref.mDefaultValue;
     return result;
 }

@@ -6,9 +6,9 @@
 // durable at once (the domain's file is rewritten) unless a batch of changes is open; open a batch around
 // several writes so the file is written once, at the outermost endChanges.
 //
-// A setting that takes only some values names them in its record: a range of numbers, or for Float32
-// settings a list of the values offered. A stored value outside them (a hand-edited or damaged file) reads
-// as the default, as a value of another kind does, so no caller ever sees a choice the program never offers.
+// A setting that takes only some values names their range in its record. A stored value outside them (a
+// hand-edited or damaged file) reads as the default, as a value of another kind does, so no caller ever sees
+// a choice the program never offers.
 //
 // Integers are stored as 64-bit numbers (an unsigned 32-bit value zero-extended, a signed one
 // sign-extended); 32-bit getters answer the low 32 bits of the stored number. Float32 and Float64 values
@@ -21,7 +21,6 @@
 #include "toolbox/CString.h"
 
 #include <limits>
-#include <span>
 
 // A key without a default: data, dictionaries and arrays. The key is UTF-8; a null key reads nothing and
 // writes nothing.
@@ -44,11 +43,12 @@ struct SSInt64Pref : SPref
     SInt64 mDefaultValue;
 };
 
-// With a list of values, a stored number reads only when it equals one of them.
+// With a range (either end finite), NaN and numbers outside it read as the default.
 struct SFloat32Pref : SPref
 {
     Float32 mDefaultValue;
-    std::span<const Float32> mAllowedValues = {};
+    Float32 mMinimum = -std::numeric_limits<Float32>::infinity();
+    Float32 mMaximum = std::numeric_limits<Float32>::infinity();
 };
 
 // With a range (either end finite), NaN and numbers outside it read as the default.

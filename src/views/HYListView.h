@@ -89,6 +89,7 @@ protected:
 private:
     bool mAllowsOptionClickEdit = false;
     // Each class has its own record of the one key, so that both read and write the same setting.
-    // 0 nothing, 1 edits: the choices the preferences window offers.
-    static inline const SUInt32Pref sDoubleClickActionPref{{kDataBrowserDoubleClickActionKey}, 1, 0, 1};
+    // 0 nothing, 1 edits: the choices the preferences window offers. No range: the lists edit on 1 and do
+    // nothing on every other value, a stored one the window never offers among them.
+    static inline const SUInt32Pref sDoubleClickActionPref{{kDataBrowserDoubleClickActionKey}, 1};
 };

@@ -30,7 +30,9 @@
 namespace {
 
 // 0 nothing, 1 plays, 2 edits the clicked cell: the choices the preferences window offers.
-const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDoubleClickActionKey}, 1, 0, 2};
+// No range: 1 plays, 2 edits and every other value does nothing, a stored one the window never offers among
+// them; reading such a value as the default would make a double click play.
+const SUInt32Pref sAssetListDoubleClickActionPref{{HYMediaAssetsOutlineView::kDoubleClickActionKey}, 1};
 const SUInt32Pref sAssetListChangeAllSheetPref{{HYMediaAssetsOutlineView::kDisplayChangeAllSheetKey}, 1};
 const SUInt32Pref sAssetListHelpPref{{HYMediaAssetsOutlineView::kDisplayHelpKey}, 1};
 

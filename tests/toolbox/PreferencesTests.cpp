@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 
 #include <sys/stat.h>
 
@@ -258,8 +257,7 @@ TEST_F(Preferences, StoredValuesOutsideWhatASettingTakesReadAsTheDefault)
     constexpr SUInt32Pref kOpenModePref = {{"mode"}, 2};
     constexpr SFloat64Pref kTimePref = {{"time"}, 0.25, 0.05, 2.0};
     constexpr SFloat64Pref kOpenTimePref = {{"time"}, 0.25};
-    static constexpr std::array<Float32, 3> kRates = {44100, 48000, -20};
-    constexpr SFloat32Pref kRateChoicePref = {{"rate"}, -20.0f, kRates};
+    constexpr SFloat32Pref kRatePref = {{"rate"}, -20.0f, 1, 768000};
     constexpr SFloat32Pref kOpenRatePref = {{"rate"}, -20.0f};
 
     struct SCase
@@ -313,17 +311,20 @@ TEST_F(Preferences, StoredValuesOutsideWhatASettingTakesReadAsTheDefault)
         Float32 mRate;
     };
     const SRateCase rateCases[] = {
-        {"<real>48000</real>", 48000.0f}, {"<integer>44100</integer>", 44100.0f},
-        {"<real>-20</real>", -20.0f},     {"<real>1e9</real>", -20.0f},
-        {"<real>0</real>", -20.0f},       {"<real>47999.5</real>", -20.0f},
+        {"<real>48000</real>", 48000.0f},   {"<integer>44100</integer>", 44100.0f},
+        {"<real>-20</real>", -20.0f},       {"<real>1e9</real>", -20.0f},
+        {"<real>0</real>", -20.0f},         {"<real>47999.5</real>", 47999.5f},
+        {"<real>768000</real>", 768000.0f}, {"<real>nan</real>", -20.0f},
     };
     for (const SRateCase& c : rateCases) {
         SCOPED_TRACE(c.mStored);
         writeDomainFile("", std::string("<key>rate</key>") + c.mStored);
         platform::discardPreferencesDomains();
-        EXPECT_EQ(CPreferences::getFloat(kRateChoicePref), c.mRate);
+        EXPECT_EQ(CPreferences::getFloat(kRatePref), c.mRate);
     }
-    EXPECT_EQ(CPreferences::getFloat(kOpenRatePref), 47999.5f);
+    writeDomainFile("", "<key>rate</key><real>1e9</real>");
+    platform::discardPreferencesDomains();
+    EXPECT_EQ(CPreferences::getFloat(kOpenRatePref), 1e9f);
 }
 
 } // namespace

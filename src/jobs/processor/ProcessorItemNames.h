@@ -18,7 +18,7 @@ enum EProcessorNamingOption : SInt32 {
 
 // The split naming schemes (the preference "converterMakeFIlenamesConformToProtools"). Every scheme keeps
 // the output's extension behind the channel suffix: a file without it is not known for what it is. The
-// preferences offer the first two, both as "Name.L.wav", and read any other stored number as the first.
+// preferences offer the first two, both as "Name.L.wav"; a stored number naming no scheme reads as the first.
 enum EProcessorSplitNamingScheme : UInt32 {
     kProcessorSplitNamingDot = 0,              // Rain.L.wav
     kProcessorSplitNamingDotForEditors = 1,    // Rain.L.wav

@@ -8,9 +8,9 @@ constexpr SUInt32Pref kConverterSilentPref = {{"converterSilent"}, 0};
 // 1: an output format the codec cannot encode is bent into one it can; otherwise it is refused.
 constexpr SUInt32Pref kConverterAutoBoundOutputFormatPref = {{"converterAutoBoundOutputFormat"}, 1};
 // The split naming scheme (EProcessorSplitNamingScheme). The key's spelling is what users have stored.
-// Only the two schemes the preferences window offers are read.
+// A number naming no scheme (0 to 2; a hand-edited file) reads as the first.
 constexpr SUInt32Pref kConverterSplitNamingSchemePref = {
-    {"converterMakeFIlenamesConformToProtools"}, 0, 0, 1};
+    {"converterMakeFIlenamesConformToProtools"}, 0, 0, 2};
 // 1: the processing information (date, format, codec, rate, bits, channels, plug-ins) is appended to
 // each output's comment. The key's spelling is what users have stored.
 constexpr SUInt32Pref kConverterProcessingInfoInFinderCommentPref = {

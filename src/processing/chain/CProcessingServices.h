@@ -78,8 +78,8 @@ public:
     // The higher of the asset's bits and the output track's; the output's when the asset's are unknown.
     static UInt8 calculateProcessingBits(const CMultiFileMediaInfo& asset, SInt32 assetTrack,
                                          const CFileMediaInfo& output, UInt32 outputTrack);
-    // The preference "converterInternalProcessingSampleRate" when set to one of the rates the preferences
-    // offer (another stored number reads as -20.0, unset); else with a forced rate other than 0 the higher
+    // The preference "converterInternalProcessingSampleRate" when set to a rate a chain can run at (another
+    // stored number reads as -20.0, unset); else with a forced rate other than 0 the higher
     // of it and the asset's rate; else the higher of the asset's and the output track's rate.
     static Float32 calculateProcessingSampleRate(const CMultiFileMediaInfo& asset, SInt32 assetTrack,
                                                  const CFileMediaInfo& output, UInt32 outputTrack,

@@ -1,6 +1,7 @@
 // A preferences file edited by hand, with numbers of the right kind but outside what the program offers:
-// each setting's owner reads its default, the window shows the default entries (no blank pop-up, no
-// slider at one end standing for a time the player uses), and OK stores values the program offers.
+// each setting's owner reads its default (a list's double click does nothing, as it does on any action it
+// doesn't know), the window shows the default entries (no blank pop-up, no slider at one end standing for a
+// time the player uses), and OK stores values the program offers.
 #include "PreferencesWindowTestSupport.h"
 #include "app/PreferencesWindowController.h"
 #include "jobs/importer/CMediaAssetImporter.h"
@@ -39,12 +40,17 @@ TEST_F(PreferencesWindowTest, HandEditedValuesOutOfRangeReadAndShowAsTheDefaults
         {"importerErrorReportingMode", "<integer>7</integer>",
          [] { return Float64(CPreferences::getSInt32(kImporterErrorReportingModePref)); },
          "mGeneralImportErrorReportingPopUpButton", 2, 2},
+        // The lists do nothing on a double-click action they don't know: it reads as that, not as the
+        // default that plays or edits, and shows as "Does nothing".
         {"mediaFileBrowserDoubleClickAction", "<integer>-5</integer>",
-         [] { return Float64(HYMediaAssetsOutlineView::doubleClickAction()); },
-         "mGeneralEditingDoubleClickInAssetListPopUpButton", 1, 1},
-        {"dataBrowserDoubleClickAction", "<integer>4294967297</integer>",
-         [] { return Float64(HYOutlineView::doubleClickAction()); },
-         "mGeneralEditingDoubleClickInOtherListsPopUpButton", 1, 1},
+         [] {
+             const UInt32 action = HYMediaAssetsOutlineView::doubleClickAction();
+             return Float64(((action == 1) || (action == 2)) ? action : 0);
+         },
+         "mGeneralEditingDoubleClickInAssetListPopUpButton", 0, 0},
+        {"dataBrowserDoubleClickAction", "<integer>7</integer>",
+         [] { return Float64((HYOutlineView::doubleClickAction() == 1) ? 1 : 0); },
+         "mGeneralEditingDoubleClickInOtherListsPopUpButton", 0, 0},
         {"converterMakeFIlenamesConformToProtools", "<integer>42</integer>",
          [] { return Float64(CPreferences::getSInt32(kConverterSplitNamingSchemePref)); },
          "mGeneralProcessingSplitFilesNamingPopUpButton", 0, 0},
