@@ -153,16 +153,18 @@ class ProcessorSurroundAAC : public ProcessorRunFixture
 {
 protected:
     // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says. Each source
-    // is made once per test and copied for the runs after: the runs start from an empty folder.
+    // is made once a process, when a test first asks for it, and copied for the runs after: the runs start
+    // from an empty folder, and every row of the tables converts the same sources.
     void makeSource(const SAACSource& source, const std::string& name)
     {
-        auto made = mMadeSources.find(source.mName);
-        if (made != mMadeSources.end()) {
+        std::map<std::string, std::string>& madeSources = sMadeSources();
+        auto made = madeSources.find(source.mName);
+        if (made != madeSources.end()) {
             std::ofstream(pathOf("lib/" + name), std::ios::binary) << made->second;
             return;
         }
         makeSourceFile(source, name);
-        mMadeSources[source.mName] = testfiles::sFileBytes(pathOf("lib/" + name));
+        madeSources[source.mName] = testfiles::sFileBytes(pathOf("lib/" + name));
     }
 
     void makeSourceFile(const SAACSource& source, const std::string& name)
@@ -303,8 +305,12 @@ protected:
         UInt32 mMask;
     };
     std::vector<SKept> mWritten;
-    // The sources made so far, by name: their bytes.
-    std::map<std::string, std::string> mMadeSources;
+    // The sources made so far in the process, by name: their bytes.
+    static std::map<std::string, std::string>& sMadeSources()
+    {
+        static std::map<std::string, std::string> made;
+        return made;
+    }
 };
 
 } // namespace

@@ -110,10 +110,17 @@ inline std::string waveBytes(const SSource& source)
     const UInt32 channels = UInt32(source.mSpeakers.size());
     std::string data;
     data.reserve(size_t(kFrames) * channels * 2);
+    // Each channel's tone is looked up once, and each sample goes straight into the data: the tables make
+    // these files by the hundred, and a lookup and a string a sample were a fifth of a column's time.
+    std::vector<double> tones;
+    for (const std::string& name : source.mSpeakers)
+        tones.push_back(speakerNamed(name)->mTone);
     for (UInt32 frame = 0; frame < kFrames; frame++)
-        for (const std::string& name : source.mSpeakers) {
-            const double value = kAmplitude * std::sin(2 * M_PI * speakerNamed(name)->mTone * frame / kRate);
-            data += little(UInt32(UInt16(SInt16(std::lround(value * 32767)))), 2);
+        for (const auto tone : tones) {
+            const double value = kAmplitude * std::sin(2 * M_PI * tone * frame / kRate);
+            const UInt16 sample = UInt16(SInt16(std::lround(value * 32767)));
+            data += char(sample & 0xFF);
+            data += char(sample >> 8);
         }
     const std::string plain = little(channels, 2) + little(kRate, 4) + little(kRate * channels * 2, 4) +
                               little(channels * 2, 2) + little(16, 2);
@@ -309,6 +316,9 @@ inline std::vector<std::set<std::string>> speakersHeard(const SDecoded& file)
 {
     std::vector<std::set<std::string>> heard(file.mChannels);
     const size_t frames = (file.mChannels == 0) ? 0 : file.mSamples.size() / file.mChannels;
+    // The samples through a plain pointer: the filter below runs once a speaker over every sample, and in
+    // the unoptimised test build each vector index was a call.
+    const auto* const samples = file.mSamples.data();
     for (UInt32 channel = 0; channel < file.mChannels; channel++) {
         std::map<std::string, double> amplitudes;
         double loudest = 0;
@@ -316,7 +326,7 @@ inline std::vector<std::set<std::string>> speakersHeard(const SDecoded& file)
             const double coefficient = 2 * std::cos(2 * M_PI * speaker.mTone / kRate);
             double s1 = 0, s2 = 0;
             for (size_t frame = 0; frame < frames; frame++) {
-                const double s0 = file.mSamples[frame * file.mChannels + channel] + coefficient * s1 - s2;
+                const double s0 = samples[frame * file.mChannels + channel] + coefficient * s1 - s2;
                 s2 = s1;
                 s1 = s0;
             }
