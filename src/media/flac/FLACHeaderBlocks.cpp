@@ -219,10 +219,25 @@ bool sPlacesReadTheStream(UInt64 streamLength, UInt64 from, const SFrameBounds& 
     return span <= read;
 }
 
-// Whether the frames' numbers may go back somewhere: the first frame, whole frames found at a few places
-// through the stream and the stream's end (the sample after its last frame) don't number up in the order
-// they stand. In a join, a frame of a later part stands after one of an earlier part with a greater number.
-// A few frames are read, where walking every frame would read the whole stream at every open.
+// Whether the bytes between two frames hold too few for the samples their numbers say lie between them:
+// each frame takes at least STREAMINFO's smallest frame size and holds at most its largest block. A later
+// part numbered forward past audio a cut left out numbers up by that audio too, which no bytes hold.
+bool sTooFewBytesForTheSamples(UInt64 samples, UInt64 bytes, std::span<const UInt8> streamInfo)
+{
+    const UInt64 largestBlock = (UInt64(streamInfo[2]) << 8) | streamInfo[3];
+    const UInt64 smallestFrame = (UInt64(streamInfo[4]) << 16) | (UInt64(streamInfo[5]) << 8) | streamInfo[6];
+    // A STREAMINFO that doesn't tell them bounds nothing.
+    if ((largestBlock == 0) || (smallestFrame == 0))
+        return false;
+    return (samples / largestBlock) > (bytes / smallestFrame);
+}
+
+// Whether the frames' numbers may not follow each other somewhere: the first frame, whole frames found at a
+// few places through the stream and the stream's end (the sample after its last frame) don't number up in
+// the order they stand, or number up by more samples than the bytes between them can hold. In a join, a
+// frame of a later part stands after one of an earlier part with a greater number, or (a later cut) numbers
+// on past the audio between the cuts. A few frames are read, where walking every frame would read the whole
+// stream at every open.
 bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from, UInt64 firstSample,
                        UInt64 endSample, std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
 {
@@ -232,6 +247,7 @@ bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64
     const size_t reach = size_t(sNumberPlaceReach(span, bounds));
     std::vector<UInt8> window;
     UInt64 previous = firstSample;
+    UInt64 previousOffset = from;
     for (UInt32 place = 1; place < kNumberPlaces; place++) {
         const UInt64 at = from + span / kNumberPlaces * place;
         const size_t size = size_t(std::min<UInt64>(reach, streamLength - at));
@@ -246,13 +262,15 @@ bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64
             if (!header || !sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
                 continue;
             const UInt64 sample = getFLACFrameFirstSample(*header, streamInfo);
-            if ((sample <= previous) || (sample >= endSample))
+            if ((sample <= previous) || (sample >= endSample) ||
+                sTooFewBytesForTheSamples(sample - previous, at + i - previousOffset, streamInfo))
                 return true;
             previous = sample;
+            previousOffset = at + i;
             break;
         }
     }
-    return false;
+    return sTooFewBytesForTheSamples(endSample - previous, streamLength - previousOffset, streamInfo);
 }
 
 // The samples of a native stream's frames from the offset on, each frame placed where it plays

@@ -349,18 +349,45 @@ TEST_F(FLACStreamMapReads, APartOfSmallerBlocksReadsAsFFmpegDecodesIt)
 // encode's end, where STREAMINFO's total (the encode's, which ffmpeg keeps) ends too: every number a few
 // frames through the stream show goes up. The frames are walked when a read first meets the jump, and every
 // read then plays the parts one after the other, as ffmpeg does.
-TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsWalkedWhenAReadMeetsIt)
+// Frames of even sizes, as noise has them: the bytes between the frames found at a few places through the
+// file hold far fewer samples than the later cut's numbers say, and the first identification walks it.
+TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsToldAtTheFirstIdentification)
 {
     ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("flac.flac") + "' -t 5 -c copy '" +
                      pathOf("first-cut.flac") + "'"));
     ASSERT_TRUE(sRun("ffmpeg -v error -y -ss 15 -i '" + pathOf("flac.flac") + "' -c copy '" +
                      pathOf("later-cut.flac") + "'"));
     const std::vector<UInt8> join = joined({"first-cut.flac", "later-cut.flac"});
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+    const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
+    const SAudioStreamIdentity identity = sMapTestIdentity(join);
+    EXPECT_EQ(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
+    UInt64 bytesRead = 0;
+    const SInt64 position = 5 * 44100 + 4096;
+    const std::vector<UInt8> block = sMapTestReadAt(join, identity, position, bytesRead);
+    ASSERT_FALSE(block.empty());
+    ASSERT_LE(size_t(position) * 4 + block.size(), peer.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), peer.begin() + position * 4));
+}
+
+// A second of silence makes STREAMINFO's smallest frame a few bytes, and the bytes bound nothing: the join is
+// seen only when a read meets it.
+TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsWalkedWhenAReadMeetsIt)
+{
+    ASSERT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("quiet.wav") +
+                     "' synth 20 pinknoise vol 0.5 pad 0 1"));
+    ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("quiet.flac") + "' '" + pathOf("quiet.wav") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("quiet.flac") + "' -t 5 -c copy '" +
+                     pathOf("first-cut.flac") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -ss 15 -i '" + pathOf("quiet.flac") + "' -c copy '" +
+                     pathOf("later-cut.flac") + "'"));
+    const std::vector<UInt8> join = joined({"first-cut.flac", "later-cut.flac"});
     ASSERT_GT(join.size(), 500000u);
     ASSERT_TRUE(
         sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
     const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
-    ASSERT_LT(peer.size(), size_t(11 * 44100 * 4));
+    ASSERT_LT(peer.size(), size_t(12 * 44100 * 4));
 
     const std::vector<UInt8> whole = sMapTestWholeRead(join);
     ASSERT_EQ(whole.size(), peer.size());
