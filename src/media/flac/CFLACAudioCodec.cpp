@@ -419,8 +419,15 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
             const std::optional<size_t> markIndex =
                 (inSequence && !fromStart) ? findFrameMark(decoder, target) : std::nullopt;
             const SFLACFrameMark* mark = markIndex ? &decoder.mLayout->mFrameMarks[*markIndex] : nullptr;
+            // libFLAC taken past a native header it couldn't read to its end (readHeaderBlocks) never
+            // learnt where the frames begin: its seek searches the header's bytes as well, and takes bytes
+            // there that read as frames (an earlier encode's, left in a damaged header) for the stream's
+            // own, audio a read from the start never meets. The stream is decoded from its first frame
+            // up to the target instead.
+            const bool libraryKnowsFrames =
+                mRecord->mOggContainer || !(decoder.mLayout && decoder.mLayout->mWalkPastHeader);
             const bool sought =
-                !fromStart && !inSequence && !page &&
+                !fromStart && !inSequence && !page && libraryKnowsFrames &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
             if (mark != nullptr)
                 page = std::pair(mark->mOffset, mark->mSample);
@@ -434,7 +441,7 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
                 data->clear();
             } else if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
                 decoder.mPosition = target;
-            } else if ((mRecord->mOggContainer || sought || fromStart || inSequence) &&
+            } else if ((mRecord->mOggContainer || sought || fromStart || inSequence || !libraryKnowsFrames) &&
                        restartDecoder(decoder)) {
                 // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
                 // the frames around it or no page holds audio at all; a seek may also land on a frame that

@@ -131,6 +131,40 @@ bool sEditedInPlace(const std::string& path, const SEdit& edit)
     return true;
 }
 
+// The header ended by the comment block, its length short of its comments, and between it and the first
+// frame bytes that begin with a frame sync but are no frame, then another encode's frames (its second to
+// the one before its last): no block and no first frame (none is numbered 0), so the stream is read from
+// its own first frame on, but frames numbered as the stream's own, which a search through the header's
+// bytes finds.
+bool sOtherEncodesFramesInTheHeader(std::vector<UInt8>& flac)
+{
+    auto blockEnd = [&flac](size_t header) {
+        return header + 4 +
+               ((size_t(flac[header + 1]) << 16) | (size_t(flac[header + 2]) << 8) | flac[header + 3]);
+    };
+    // The flac tool writes STREAMINFO, a seek table, the comment block and the padding, the last.
+    size_t comments = 4;
+    while ((comments + 4 <= flac.size()) && ((flac[comments] & 0x7F) != 4))
+        comments = blockEnd(comments);
+    const std::vector<UInt8> other = readFileBytes(timelineSource("second.flac"));
+    const std::vector<size_t> frames = sFLACFrameOffsets(other);
+    if ((frames.size() < 4) || (comments + 4 > flac.size()) || (flac[comments] != 4) ||
+        (blockEnd(comments) + 4 > flac.size()) || (flac[blockEnd(comments)] != 0x81))
+        return false;
+    const size_t padding = blockEnd(comments);
+    flac.erase(flac.begin() + SInt64(padding), flac.begin() + SInt64(blockEnd(padding)));
+    flac[comments] |= 0x80;
+    std::vector<UInt8> inserted = {0xFF, 0xF8, 0, 0};
+    inserted.insert(inserted.end(), other.begin() + SInt64(frames[1]),
+                    other.begin() + SInt64(frames[frames.size() - 2]));
+    flac.insert(flac.begin() + SInt64(padding), inserted.begin(), inserted.end());
+    const size_t shortLength = padding - comments - 4 - 10;
+    flac[comments + 1] = UInt8(shortLength >> 16);
+    flac[comments + 2] = UInt8(shortLength >> 8);
+    flac[comments + 3] = UInt8(shortLength);
+    return true;
+}
+
 // ffmpeg's stream copy of the file at the path (a source or the test's own), with its options before (input
 // side) or after the input.
 bool sFFmpegCopyOf(const std::string& from, const std::vector<std::string>& before,
@@ -576,6 +610,15 @@ std::vector<STimelineRow> sMakeTimelineRows()
                          flac.insert(flac.begin() + SInt64(frame), inserted.begin(), inserted.end());
                          return true;
                      })),
+        // ffmpeg decodes the other encode's frames too: the reads are held to the file as made.
+        [] {
+            STimelineRow row = sRow("FLAC", "flac",
+                                    "the comment block's length short, then another encode's frames before "
+                                    "the first frame",
+                                    sEdited("flac.flac", sOtherEncodesFramesInTheHeader));
+            row.mReference = sEdited("flac.flac", [](std::vector<UInt8>&) { return true; });
+            return row;
+        }(),
         // The audio of every frame holds bytes that read as a frame header; ffmpeg's parser is misled by
         // them in the whole file, the flac tool is not.
         sRow("FLAC", "flac, audio holding header-shaped bytes", "as made",
