@@ -416,9 +416,14 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
             }
             // Such a stream's frames are found by the walk's map instead: decoding goes on from the last
             // frame that plays at or before the target, not from the start.
-            const std::optional<size_t> markIndex =
-                (inSequence && !fromStart) ? findFrameMark(decoder, target) : std::nullopt;
-            const SFLACFrameMark* mark = markIndex ? &decoder.mLayout->mFrameMarks[*markIndex] : nullptr;
+            size_t markIndex = 0;
+            const SFLACFrameMark* mark = nullptr;
+            if (inSequence && !fromStart) {
+                if (const std::optional<size_t> found = findFrameMark(decoder, target)) {
+                    markIndex = *found;
+                    mark = &decoder.mLayout->mFrameMarks[markIndex];
+                }
+            }
             // libFLAC taken past a native header it couldn't read to its end (readHeaderBlocks) never
             // learnt where the frames begin: its seek searches the header's bytes as well, and takes bytes
             // there that read as frames (an earlier encode's, left in a damaged header) for the stream's
@@ -435,7 +440,7 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
                 FLAC__stream_decoder_flush(decoder.mDecoder) &&
                 (setStreamPosition(kAudioStreamFromStart, SInt64(page->first)) == kNoError)) {
                 decoder.mPosition = page->second;
-                decoder.mNextMark = markIndex.value_or(0);
+                decoder.mNextMark = markIndex;
                 skipTo = target;
                 decoder.mFrameDelivered = false;
                 data->clear();
