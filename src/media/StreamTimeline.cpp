@@ -128,6 +128,19 @@ void CGranuleTimeline::loss()
     mLostBeforeStart = mLostBeforeStart || !mStartKnown;
 }
 
+SStatedPartCount decideStatedPartCount(const SStatedPartSize& size)
+{
+    if (!size.mSamplesStated)
+        return {};
+    if (!size.mBytesStated)
+        return {true, false};
+    const UInt64 stated = size.mStatedBytes;
+    const UInt64 held = size.mHeldBytes;
+    if ((held > stated) && (held - stated > (stated >> 4)))
+        return {};
+    return {true, size.mUnitsAtStatedEnd};
+}
+
 bool trimFits(const SPartEnds& ends)
 {
     const UInt64 stated = ends.mPriming + (ends.mCounted ? ends.mPadding : 0);

@@ -144,6 +144,36 @@ struct SPartEnds
     bool mMoreFollow = false;
 };
 
+// What a walk states of a part whose header states its own size (the samples its units decode to, and the
+// bytes they take), and of what the stream holds past that.
+struct SStatedPartSize
+{
+    bool mSamplesStated = false;
+    bool mBytesStated = false;
+    UInt64 mStatedBytes = 0;
+    // The bytes the stream holds from the part's start (as the walk counts it) to its end.
+    UInt64 mHeldBytes = 0;
+    // A consistent run of units of the part's kind starts right where the stated bytes end.
+    bool mUnitsAtStatedEnd = false;
+};
+
+// What a part's stated size makes of its ends (the SPartEnds fields of the same names).
+struct SStatedPartCount
+{
+    // The header's count of samples is the part's.
+    bool mCounted = false;
+    // Units play on after the counted ones.
+    bool mMoreFollow = false;
+};
+
+// Whether a part's stated count stands. A header speaks of its own part only, so a stream that holds more
+// after it than the stated bytes by more than a sixteenth is parts appended one to another (a `cat` of two
+// encodes): the count is dropped, its units are counted by a walk, and nothing but the last ends the audio.
+// Less than that more (a tag, a little junk or zeros) leaves the count standing; where units start right at
+// the stated end even so, the count still ends the part, but those units play on after it. Without a stated
+// byte count nothing past the part can be told, and the count stands.
+SStatedPartCount decideStatedPartCount(const SStatedPartSize& size);
+
 // Whether the priming and padding fit in the part's samples (the padding only where they are counted). A
 // statement of more than the part holds was written wrong.
 bool trimFits(const SPartEnds& ends);

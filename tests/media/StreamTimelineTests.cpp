@@ -20,6 +20,9 @@ enum class EClaims
     kGranules,
     // Not at all, as MP3 frames: only the part's ends are stated.
     kNone,
+    // Not at all, with a header that states its part's size (an MP3 VBR header's frames and bytes): whether
+    // its count ends the part is decided from what the stream holds past the stated bytes.
+    kStatedSize,
 };
 
 struct SStatedUnit
@@ -38,7 +41,7 @@ struct STimelineCase
 {
     const char* mName;
     EClaims mClaims;
-    std::vector<SStatedUnit> mUnits;
+    std::vector<SStatedUnit> mUnits = {};
     SPartEnds mEnds = {};
     // Where each unit's audio ends, counted from sample 0; -1 where it plays nowhere.
     std::vector<SInt64> mPlayedUntil = {};
@@ -49,6 +52,8 @@ struct STimelineCase
     UInt64 mLength = SAudioStreamTrim::kToTheEnd;
     UInt64 mGapPosition = 0;
     UInt64 mGapFrames = 0;
+    // Of kStatedSize: what the walk states of the part's size; mEnds gives its stated ends.
+    SStatedPartSize mStatedSize = {};
 };
 
 struct STimelineOutcome
@@ -111,6 +116,14 @@ STimelineOutcome sPlace(const STimelineCase& test)
     case EClaims::kNone:
         outcome.mTrim = trimPartEnds(test.mEnds);
         break;
+    case EClaims::kStatedSize: {
+        SPartEnds ends = test.mEnds;
+        const SStatedPartCount count = decideStatedPartCount(test.mStatedSize);
+        ends.mCounted = count.mCounted;
+        ends.mMoreFollow = count.mMoreFollow;
+        outcome.mTrim = trimPartEnds(ends);
+        break;
+    }
     }
     return outcome;
 }
@@ -119,6 +132,11 @@ constexpr UInt32 kFrame = 10;
 constexpr UInt32 kPage = 1000;
 constexpr UInt32 kMP3Frame = 1152;
 constexpr UInt64 kMP3DecoderLag = 529;
+// A part stated as ten MP3 frames in 16,000 bytes (a sixteenth is 1,000), with LAME's priming and padding.
+constexpr UInt64 kStatedBytes = 16000;
+constexpr SPartEnds kStatedEnds = {576, 1000, kMP3DecoderLag, true, 10 * kMP3Frame, false};
+constexpr UInt64 kStatedLead = 576 + kMP3DecoderLag;
+constexpr UInt64 kStatedAudioEnd = 10 * kMP3Frame + kMP3DecoderLag - 1000;
 
 } // namespace
 
@@ -264,6 +282,43 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          {},
          {},
          0},
+        // Frames that claim nothing, after a header that states its part's size: what the stream holds
+        // past the stated bytes decides whether the count ends the part.
+        {.mName = "stated size: a tag after the stated bytes leaves the count ending the part",
+         .mClaims = EClaims::kStatedSize,
+         .mEnds = kStatedEnds,
+         .mLeading = kStatedLead,
+         .mLength = kStatedAudioEnd - kStatedLead,
+         .mStatedSize = {true, true, kStatedBytes, kStatedBytes + 128, false}},
+        {.mName = "stated size: junk of just a sixteenth more leaves the count ending the part",
+         .mClaims = EClaims::kStatedSize,
+         .mEnds = kStatedEnds,
+         .mLeading = kStatedLead,
+         .mLength = kStatedAudioEnd - kStatedLead,
+         .mStatedSize = {true, true, kStatedBytes, kStatedBytes + kStatedBytes / 16, false}},
+        {.mName = "stated size: junk of a byte past a sixteenth more drops the count",
+         .mClaims = EClaims::kStatedSize,
+         .mEnds = kStatedEnds,
+         .mLeading = kStatedLead,
+         .mStatedSize = {true, true, kStatedBytes, kStatedBytes + kStatedBytes / 16 + 1, false}},
+        {.mName = "stated size: another encode appended (a cat) drops the count, the audio runs to the end",
+         .mClaims = EClaims::kStatedSize,
+         .mEnds = kStatedEnds,
+         .mLeading = kStatedLead,
+         .mStatedSize = {true, true, kStatedBytes, 2 * kStatedBytes, true}},
+        {.mName = "stated size: frames right at the stated end play on after the padding, a gap",
+         .mClaims = EClaims::kStatedSize,
+         .mEnds = kStatedEnds,
+         .mLeading = kStatedLead,
+         .mGapPosition = kStatedAudioEnd - kStatedLead,
+         .mGapFrames = 1000 - kMP3DecoderLag,
+         .mStatedSize = {true, true, kStatedBytes, kStatedBytes + 2 * 417, true}},
+        {.mName = "stated size: without stated bytes nothing past the part is told, the count stands",
+         .mClaims = EClaims::kStatedSize,
+         .mEnds = kStatedEnds,
+         .mLeading = kStatedLead,
+         .mLength = kStatedAudioEnd - kStatedLead,
+         .mStatedSize = {true, false, 0, 2 * kStatedBytes, false}},
     };
     for (const STimelineCase& test : cases) {
         SCOPED_TRACE(test.mName);
