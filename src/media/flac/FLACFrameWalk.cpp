@@ -10,21 +10,33 @@
 namespace {
 
 // CRC-16 of FLAC frames: x^16 + x^15 + x^2 + 1, from 0, not reflected. A frame's bytes with its CRC-16
-// after them give 0. A byte at a time from a table: walking a stream's frames runs it over every byte.
-constexpr std::array<UInt16, 256> kCRC16Table = [] {
-    std::array<UInt16, 256> table{};
+// after them give 0. Walking a stream's frames runs it over every byte, eight at a time: table k holds what a
+// byte gives followed by k bytes of 0, and the register's two bytes go into the first two of the eight.
+constexpr std::array<std::array<UInt16, 256>, 8> kCRC16Tables = [] {
+    std::array<std::array<UInt16, 256>, 8> tables{};
     for (UInt32 byte = 0; byte < 256; byte++) {
         UInt16 crc = UInt16(byte << 8);
         for (int bit = 0; bit < 8; bit++)
             crc = UInt16(((crc & 0x8000) != 0) ? (crc << 1) ^ 0x8005 : crc << 1);
-        table[byte] = crc;
+        tables[0][byte] = crc;
     }
-    return table;
+    for (size_t k = 1; k < tables.size(); k++)
+        for (UInt32 byte = 0; byte < 256; byte++) {
+            const UInt16 before = tables[k - 1][byte];
+            tables[k][byte] = UInt16((before << 8) ^ tables[0][before >> 8]);
+        }
+    return tables;
 }();
 
-UInt16 sCRC16Step(UInt16 crc, UInt8 byte)
+UInt16 sCRC16(UInt16 crc, const UInt8* bytes, size_t count)
 {
-    return UInt16((crc << 8) ^ kCRC16Table[(crc >> 8) ^ byte]);
+    const auto& t = kCRC16Tables;
+    for (; count >= 8; bytes += 8, count -= 8)
+        crc = UInt16(t[7][bytes[0] ^ (crc >> 8)] ^ t[6][bytes[1] ^ (crc & 0xFF)] ^ t[5][bytes[2]] ^
+                     t[4][bytes[3]] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]]);
+    for (; count > 0; bytes++, count--)
+        crc = UInt16((crc << 8) ^ t[0][(crc >> 8) ^ *bytes]);
+    return crc;
 }
 
 } // namespace
@@ -55,7 +67,9 @@ std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 stre
     // With room for the next frame's header; read a piece at a time, as far as the frame goes.
     const size_t size = size_t(std::min<UInt64>(streamLength - offset, longest + 16));
     constexpr size_t kPiece = 65536;
+    // Room for the pieces a frame of any usual length takes, so that they are not moved as they come.
     std::vector<UInt8> bytes;
+    bytes.reserve(std::min(size, kPiece));
     auto load = [&](size_t needed) {
         while ((bytes.size() < std::min(needed, size))) {
             // Pieces grow with the frame: most frames end within the first.
@@ -77,32 +91,49 @@ std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 stre
     // begin as the frame does (a copy of its header before the real frame) end nowhere but where the
     // CRC-16 says, and audio may hold a copy of that header too.
     bool ownCopy = false;
+    // The header and its CRC-8 come before any next header; the CRC-16 runs over the bytes up to crcEnd,
+    // and is brought up to each place a sync code stands.
+    if (size < header->mLength + 2)
+        return std::nullopt;
     UInt16 crc = 0;
-    for (size_t end = 0; end < size;) {
-        if (!load(end + 17))
-            return std::nullopt;
-        crc = sCRC16Step(crc, bytes[end++]);
-        if (end < header->mLength + 2)
-            continue;
-        if (end == size) {
-            if ((crc == 0) && (offset + end == streamLength))
+    size_t crcEnd = 0;
+    for (size_t end = header->mLength + 2;;) {
+        if (end >= size) {
+            if (!load(size))
+                return std::nullopt;
+            crc = sCRC16(crc, bytes.data() + crcEnd, size - crcEnd);
+            if ((crc == 0) && (offset + size == streamLength))
                 return streamLength;
             return damagedEnd;
         }
+        if (!load(end + 17))
+            return std::nullopt;
+        const auto* sync = static_cast<const UInt8*>(std::memchr(bytes.data() + end, 0xFF, bytes.size() - end));
+        if (sync == nullptr) {
+            end = bytes.size();
+            continue;
+        }
+        end = size_t(sync - bytes.data());
+        if (!load(end + 17))
+            return std::nullopt;
         // A sync code takes two bytes: a 0xFF the stream (or the reach of the frame) ends with begins none.
-        if ((end + 1 >= bytes.size()) || (bytes[end] != 0xFF) || !isFLACFrameSync(bytes.data() + end))
+        std::optional<SFLACFrameHeader> next;
+        if ((end + 1 < bytes.size()) && isFLACFrameSync(bytes.data() + end))
+            next = readFLACFrameHeader(std::span<const UInt8>(bytes.data() + end, bytes.size() - end));
+        if (!next) {
+            end++;
             continue;
-        std::optional<SFLACFrameHeader> next =
-            readFLACFrameHeader(std::span<const UInt8>(bytes.data() + end, bytes.size() - end));
-        if (!next)
-            continue;
+        }
+        crc = sCRC16(crc, bytes.data() + crcEnd, end - crcEnd);
+        crcEnd = end;
         if (crc == 0)
             return offset + end;
         const bool sameKind = (next->mVariableBlocks == header->mVariableBlocks);
+        end++;
         // The first frame header after it with the next number ends a frame damaged inside, unless the
         // CRC-16 ends it further on.
         if (!damagedEnd && !ownCopy && !shapesPassed && sameKind && (next->mNumber == nextNumber)) {
-            damagedEnd = offset + end;
+            damagedEnd = offset + crcEnd;
             continue;
         }
         if (sameKind && (next->mNumber == header->mNumber)) {
@@ -111,7 +142,6 @@ std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 stre
         }
         shapesPassed = true;
     }
-    return damagedEnd;
 }
 
 bool isWholeFLACFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
@@ -151,10 +181,7 @@ std::optional<UInt64> findFLACEndSample(const FLACReadAtProc& readAt, UInt64 str
                                 return EFLACEndLook::kGoOn;
                             if (++headers > 256)
                                 return EFLACEndLook::kGiveUp;
-                            UInt16 crc = 0;
-                            for (size_t i = at; i < bytes.size(); i++)
-                                crc = sCRC16Step(crc, bytes[i]);
-                            if (crc != 0)
+                            if (sCRC16(0, bytes.data() + at, bytes.size() - at) != 0)
                                 return EFLACEndLook::kGoOn;
                             sample = getFLACSampleAfterFrame(*header, streamInfo);
                             return EFLACEndLook::kFound;
