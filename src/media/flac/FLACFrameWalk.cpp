@@ -47,7 +47,7 @@ bool isFLACFrameSync(const UInt8 bytes[2])
 }
 
 std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
-                                const SFLACFrameBounds& bounds)
+                                       const SFLACFrameBounds& bounds)
 {
     UInt8 head[16] = {};
     if (offset >= streamLength)
@@ -108,7 +108,8 @@ std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 stre
         }
         if (!load(end + 17))
             return std::nullopt;
-        const auto* sync = static_cast<const UInt8*>(std::memchr(bytes.data() + end, 0xFF, bytes.size() - end));
+        const auto* sync =
+            static_cast<const UInt8*>(std::memchr(bytes.data() + end, 0xFF, bytes.size() - end));
         if (sync == nullptr) {
             end = bytes.size();
             continue;
@@ -145,7 +146,7 @@ std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 stre
 }
 
 bool isWholeFLACFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
-                     const SFLACFrameBounds& bounds)
+                        const SFLACFrameBounds& bounds)
 {
     return findFLACFrameEnd(readAt, streamLength, offset, bounds).has_value();
 }
@@ -154,7 +155,7 @@ bool isWholeFLACFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt6
 // reaches the stream's end (or an ID3v1 tag there) with its CRC-16 right. None when the stream ends with no
 // whole frame (cut inside one, or damaged there).
 std::optional<UInt64> findFLACEndSample(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                     std::span<const UInt8> streamInfo, const SFLACFrameBounds& bounds)
+                                        std::span<const UInt8> streamInfo, const SFLACFrameBounds& bounds)
 {
     UInt64 end = streamLength;
     UInt8 tag[3];
@@ -295,7 +296,7 @@ EFLACNumbering checkFLACNumbering(const FLACReadAtProc& readAt, UInt64 streamLen
 }
 
 std::optional<UInt64> walkFLACFrames(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                         const SFLACFrameBounds& bounds, std::vector<SFLACFrameMark>& marks)
+                                     const SFLACFrameBounds& bounds, std::vector<SFLACFrameMark>& marks)
 {
     // Bytes that are no frames, each position of them a frame header to try, cost a look each: a stream
     // of nothing but header-shaped bytes is no stream a program wrote, and is given up after a few.

@@ -25,10 +25,10 @@ struct SFLACFrameBounds
 
 // Where the frame that begins at the offset ends: where the stream ends or the next frame header begins,
 // its CRC-16 right there, or else the first header of the next number's (a frame damaged inside is whole
-// all the same: the decoder says what it lost). Audio bytes that happen to read as a frame header (about one frame in
-// thousands holds some) are passed over: the frame goes on to a header its CRC-16 ends at. None where no
-// whole frame begins there: a copy of a frame's header among bytes that are no frame is no whole frame;
-// taken for the first frame, it would cost the stream every frame, where another reader finds the real
+// all the same: the decoder says what it lost). Audio bytes that happen to read as a frame header (about one
+// frame in thousands holds some) are passed over: the frame goes on to a header its CRC-16 ends at. None
+// where no whole frame begins there: a copy of a frame's header among bytes that are no frame is no whole
+// frame; taken for the first frame, it would cost the stream every frame, where another reader finds the real
 // one after it.
 std::optional<UInt64> findFLACFrameEnd(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
                                        const SFLACFrameBounds& bounds);

@@ -38,7 +38,6 @@ bool sIsFirstFrameHeader(std::span<const UInt8> bytes)
     return header && (header->mNumber == 0);
 }
 
-
 // Where the walk placed the frames, STREAMINFO (its contents at the offset) is read as giving a least and a
 // greatest size (allowFLACJoinedBlockSizes).
 void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
@@ -305,9 +304,10 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         const UInt64 stated = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
                               (UInt64(streamInfo[15]) << 16) | (UInt64(streamInfo[16]) << 8) | streamInfo[17];
         const EFLACNumbering numbering =
-            walkFrames ? EFLACNumbering::kWalk
-                       : checkFLACNumbering(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
-                                            layout.mEndSample, stated, streamInfo, bounds);
+            walkFrames
+                ? EFLACNumbering::kWalk
+                : checkFLACNumbering(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
+                                     layout.mEndSample, stated, streamInfo, bounds);
         if (numbering == EFLACNumbering::kWalk) {
             layout.mFramesWalked = true;
             if (std::optional<UInt64> samples =

@@ -667,7 +667,8 @@ TEST_F(FLACMediaFile, ACutJoinListedLongerThanItPlaysToldShortWhenRead)
                      pathOf("join.flac") + "'"));
     // Another file of the same bytes: no read has walked it.
     ASSERT_TRUE(sRun("cp '" + pathOf("join.flac") + "' '" + pathOf("copy.flac") + "'"));
-    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("join.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("join.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
     const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
     const UInt64 played = peer.size() / 4, stated = 21 * 44100;
     ASSERT_LT(played, stated);
@@ -708,6 +709,7 @@ TEST_F(FLACMediaFile, ACutJoinListedLongerThanItPlaysToldShortWhenRead)
         position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 18 * 44100, 44100);
         EXPECT_EQ(reader->readAudioData(0, &data, position), kMediaFileCouldNotReadAudioTrackError);
         EXPECT_EQ(data.getUsedByteCount(), 0u);
-        EXPECT_NE(log.take().find("ends before sample frame " + std::to_string(18 * 44100)), std::string::npos);
+        EXPECT_NE(log.take().find("ends before sample frame " + std::to_string(18 * 44100)),
+                  std::string::npos);
     }
 }

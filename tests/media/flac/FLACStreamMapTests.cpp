@@ -175,8 +175,8 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         {"joined with itself", withItself, walked},
         {"two encodes joined", twoEncodes, walked},
         // Read from where the later cut plays, which its numbers hold as well.
-        {"cuts numbered forward to the total, the bytes bounding nothing", quietJoin, 1000000.0 / double(quietJoin.size()),
-         true, 0.5},
+        {"cuts numbered forward to the total, the bytes bounding nothing", quietJoin,
+         1000000.0 / double(quietJoin.size()), true, 0.5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -196,7 +196,8 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         // Two readers of their own, from two positions: a walk one of them makes serves the other.
         UInt64 readBytes = 0;
         EXPECT_FALSE(
-            sMapTestReadAt(c.mFile, identity, SInt64(double(first.mFrames) * c.mFirstReadAt), readBytes).empty());
+            sMapTestReadAt(c.mFile, identity, SInt64(double(first.mFrames) * c.mFirstReadAt), readBytes)
+                .empty());
         UInt64 secondBytes = 0;
         EXPECT_FALSE(sMapTestReadAt(c.mFile, identity, first.mFrames / 3, secondBytes).empty());
         EXPECT_LE(secondBytes, 300000u) << secondBytes << " bytes of " << c.mFile.size();
