@@ -101,6 +101,14 @@ void CFLACAudioCodec::updateStreamMap(const std::function<void(SFLACStreamMap&)>
 
 void CFLACAudioCodec::walkStreamFrames()
 {
+    // Another reader of the file (a window's, a conversion's) may have walked it since this one took its
+    // map: the file is walked once a run.
+    if (mRecord->mMapIdentity)
+        if (std::shared_ptr<const SFLACStreamMap> kept = findFLACStreamMap(*mRecord->mMapIdentity, false);
+            kept && kept->mLayout && kept->mLayout->mFramesWalked) {
+            mRecord->mMap = std::move(kept);
+            return;
+        }
     const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
         return readStreamBytesAt(offset, buffer, size);
     };

@@ -496,6 +496,31 @@ TEST_F(FLACStreamMapReads, AReadFromAPositionInACutJoinTheBytesCantBoundWalksItF
         ASSERT_LE(size_t(c.mPosition) * 4 + data.getUsedByteCount(), peer.size());
         EXPECT_TRUE(std::equal(bytes, bytes + data.getUsedByteCount(), peer.begin() + c.mPosition * 4));
     }
+
+    // A reader that opened the file before another reader walked it (a window's player, then a conversion)
+    // takes that walk rather than walking the file again.
+    const SAudioStreamIdentity identity = sMapTestIdentity(join);
+    sMapTestIdentify(join, identity);
+    CMemoryStream memory(join);
+    memory.mIdentity = identity;
+    CFLACAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    CAudioData data(100);
+    ASSERT_EQ(
+        codec.decode(&data, {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100)}),
+        kNoError);
+    UInt64 walkBytes = 0;
+    ASSERT_FALSE(sMapTestReadAt(join, identity, 7 * 44100, walkBytes).empty());
+    const UInt64 before = memory.mBytesRead;
+    const SInt64 position = 12 * 44100 + 5;
+    ASSERT_EQ(codec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                   CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)}),
+              kNoError);
+    EXPECT_LE(memory.mBytesRead - before, 300000u)
+        << memory.mBytesRead - before << " bytes of " << join.size();
+    const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+    ASSERT_LE(size_t(position) * 4 + data.getUsedByteCount(), peer.size());
+    EXPECT_TRUE(std::equal(bytes, bytes + data.getUsedByteCount(), peer.begin() + position * 4));
 }
 
 // A short cut numbered back between the frames identification looks at (0.3 s of the source's 2 s, between
