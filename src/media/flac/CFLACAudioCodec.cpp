@@ -101,6 +101,14 @@ void CFLACAudioCodec::updateStreamMap(const std::function<void(SFLACStreamMap&)>
 
 void CFLACAudioCodec::walkStreamFrames()
 {
+    // Another reader of the file (a window's, a conversion's) may have walked it since this one took its
+    // map: the file is walked once a run.
+    if (mRecord->mMapIdentity)
+        if (std::shared_ptr<const SFLACStreamMap> kept = findFLACStreamMap(*mRecord->mMapIdentity, false);
+            kept && kept->mLayout && kept->mLayout->mFramesWalked) {
+            mRecord->mMap = std::move(kept);
+            return;
+        }
     const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
         return readStreamBytesAt(offset, buffer, size);
     };
@@ -395,7 +403,17 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         CTimeInfo time = position.mTime;
         time.setSampleRate(sampleRate);
         UInt64 target = UInt64(std::max<SInt64>(0, time.getSampleCount()));
-        if (decoder.mTimeline.isPastEnd(target)) {
+        // A read from a position in a native stream whose numbers identification could neither trust nor
+        // find a jump in: libFLAC's seek by number would find a later part's frame at its number (a cut
+        // numbered forward past the audio it left out), other audio where the frames play, as success. The
+        // frames are walked first, once for the file, and the read goes on by the walk's map. A read going
+        // on from where the last one ended meets any jump in order, and walks then; so does one from the
+        // start, which libFLAC finds by reading the header again.
+        if (!mRecord->mOggContainer && decoder.mLayout && !decoder.mLayout->mNumbersProven &&
+            !decoder.mLayout->mFramesWalked && (target != 0) && (target != decoder.mPosition)) {
+            decoder.mResumeAfterWalk = target;
+            result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
+        } else if (decoder.mTimeline.isPastEnd(target)) {
             decoder.mPosition = decoder.mTimeline.mFrameCount;
             result = kEndOfDataError;
         } else {
@@ -474,7 +492,11 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         // A frame numbered before where a read going on stands, in a stream its numbers place (no walk's
         // map): its place was passed (in Ogg, copies of pages already read, sequence numbers going back), so
         // it plays nowhere. Handed on, its samples would stand again at positions read already.
-        if (decoder.mFrameDelivered && !skipTo && !(decoder.mLayout && decoder.mLayout->mFramesInSequence) &&
+        // A native stream whose frames no walk placed is walked instead, as below.
+        const bool unwalkedNative = !mRecord->mOggContainer && decoder.mLayout &&
+                                    !decoder.mLayout->mFramesWalked && !decoder.mLayout->mFramesInSequence;
+        if (decoder.mFrameDelivered && !skipTo && !unwalkedNative &&
+            !(decoder.mLayout && decoder.mLayout->mFramesInSequence) &&
             (decoder.mFrameStart < decoder.mPosition)) {
             decoder.mFrameDelivered = false;
             data->clear();
@@ -482,10 +504,10 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         if (decoder.mFrameDelivered) {
             // A frame numbered past the one before it, in a native stream whose frames no walk placed: a
             // later part cut from further on (libFLAC hands over silence for the numbers it skips, then the
-            // frame), or frames lost. Only a walk of the frames tells which; the read stops here and goes on
-            // once it is made.
-            if (!mRecord->mOggContainer && decoder.mLayout && !decoder.mLayout->mFramesWalked &&
-                !decoder.mLayout->mFramesInSequence && (decoder.mFrameStart > decoder.mPosition)) {
+            // frame), or frames lost. One numbered before it: a later part numbered from 0 again or back
+            // to audio a cut kept, which other readers play in file order. Only a walk of the frames tells
+            // which; the read stops here and goes on once it is made.
+            if (unwalkedNative && (decoder.mFrameStart != decoder.mPosition)) {
                 decoder.mResumeAfterWalk = skipTo ? *skipTo : decoder.mPosition;
                 result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
                 break;

@@ -13,8 +13,13 @@
 // the one before, and a seek in it decodes from the frame nearest the target by the walk's map of its frames:
 // the numbers place none of them. A later part numbered forward past audio a cut left out, ending where
 // STREAMINFO's total does, numbers up wherever the few frames identification looks at stand: a short stream
-// is walked whole at identification all the same, a longer one when a read first meets the jump (that read
-// goes on by the walk's map, and the next identification states the walk's length). In Ogg, a seek decodes
+// is walked whole at identification all the same, and so is one whose bytes between those frames are too
+// few for the samples the numbers count. Where the bytes can't bound the numbers (a silent stretch makes the
+// smallest frame a few bytes), the frames are walked at the first read from a position, before libFLAC's
+// seek by number would find the later part's frame at its number, or when a read from the start meets the
+// jump or frames numbered back (that read goes on by the walk's map; a read past where the parts end finds
+// the end there, short of the length identification stated, and the next identification states the walk's
+// length). In Ogg, a seek decodes
 // from the page nearest the target, by a walk of the pages made at the first seek; where the first pages and
 // the last disagree on the stream's end, the pages are walked at identification, and parts joined in one
 // stream (each numbering its frames from 0) or streams chained after the first play one after another, as

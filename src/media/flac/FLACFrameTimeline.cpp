@@ -1,27 +1,25 @@
 #include "media/flac/FLACFrameTimeline.h"
 
-#include "media/StreamTimeline.h"
-
-SFLACFrameTimeline placeFLACFrames(std::span<const SFLACWalkedFrame> frames)
+SStreamUnit makeFLACFrameUnit(UInt64 offset, const SFLACFrameHeader& header)
 {
-    // A frame states its number as its claim: of frames of its own size, or of its first sample where the
-    // stream's blocks vary.
-    std::vector<SStreamUnit> units;
-    units.reserve(frames.size());
-    for (const SFLACWalkedFrame& frame : frames)
-        units.push_back({frame.mOffset, frame.mBlockSize, frame.mNumber, frame.mVariableBlocks,
-                         frame.mBeginsStream, frame.mAfterLoss});
-    const SStreamUnitTimeline placed = placeStreamUnits(units);
-    SFLACFrameTimeline timeline;
-    timeline.mSamples = placed.mSamples;
-    timeline.mRenumbered = placed.mMoved;
-    timeline.mParts = placed.mParts;
-    timeline.mMarks.reserve(frames.size());
-    for (size_t i = 0; i < frames.size(); i++) {
-        const SFLACWalkedFrame& frame = frames[i];
+    SStreamUnit unit;
+    unit.mOffset = offset;
+    unit.mSamples = header.mBlockSize;
+    unit.mClaim = header.mNumber;
+    unit.mClaimCountsSamples = header.mVariableBlocks;
+    return unit;
+}
+
+std::vector<SFLACFrameMark> markFLACFrames(std::span<const SStreamUnit> frames,
+                                           const SStreamUnitTimeline& placed)
+{
+    std::vector<SFLACFrameMark> marks;
+    marks.reserve(frames.size());
+    for (size_t i = 0; (i < frames.size()) && (i < placed.mPlaces.size()); i++) {
+        const SStreamUnit& frame = frames[i];
         const SStreamUnitPlace& place = placed.mPlaces[i];
-        timeline.mMarks.push_back({frame.mOffset, place.mSample, frame.mBlockSize, place.mNowhere,
-                                   frame.mNumber, frame.mVariableBlocks, place.mLossBefore});
+        marks.push_back({frame.mOffset, place.mSample, frame.mSamples, place.mNowhere, frame.mClaim,
+                         frame.mClaimCountsSamples, place.mLossBefore});
     }
-    return timeline;
+    return marks;
 }

@@ -1,7 +1,6 @@
 #include "media/flac/FLACHeaderBlocks.h"
 
-#include "media/flac/FLACFrameTimeline.h"
-#include "media/flac/FLACStreamEnd.h"
+#include "media/flac/FLACFrameWalk.h"
 
 #include <algorithm>
 #include <array>
@@ -25,13 +24,6 @@ constexpr UInt32 kMostBlocks = 4096;
 // A block's length is 24 bits: no writer made a longer one, whatever its length says.
 constexpr UInt64 kLongestBlock = 0xFFFFFF;
 
-// A frame begins with the 14-bit sync code and a reserved 0 bit; no block header begins with 0xFF, whose
-// type (127) is invalid.
-bool sIsFrameSync(const UInt8 bytes[2])
-{
-    return (bytes[0] == 0xFF) && ((bytes[1] & 0xFE) == 0xF8);
-}
-
 // A block that may stand in a header after the first: any type but STREAMINFO, which comes once and first,
 // and the invalid one. The reserved types are passed over by their lengths, as readers do.
 bool sIsLaterBlockType(UInt8 type)
@@ -46,286 +38,6 @@ bool sIsFirstFrameHeader(std::span<const UInt8> bytes)
     return header && (header->mNumber == 0);
 }
 
-// What STREAMINFO says of the frames: what bounds a frame's length.
-struct SFrameBounds
-{
-    UInt32 mChannels = 8;
-    UInt32 mBits = 32;
-    UInt32 mMaxFrameSize = 0;
-};
-
-// CRC-16 of FLAC frames: x^16 + x^15 + x^2 + 1, from 0, not reflected. A frame's bytes with its CRC-16
-// after them give 0. A byte at a time from a table: walking a stream's frames runs it over every byte.
-constexpr std::array<UInt16, 256> kCRC16Table = [] {
-    std::array<UInt16, 256> table{};
-    for (UInt32 byte = 0; byte < 256; byte++) {
-        UInt16 crc = UInt16(byte << 8);
-        for (int bit = 0; bit < 8; bit++)
-            crc = UInt16(((crc & 0x8000) != 0) ? (crc << 1) ^ 0x8005 : crc << 1);
-        table[byte] = crc;
-    }
-    return table;
-}();
-
-UInt16 sCRC16Step(UInt16 crc, UInt8 byte)
-{
-    return UInt16((crc << 8) ^ kCRC16Table[(crc >> 8) ^ byte]);
-}
-
-// Where the frame that begins at the offset ends: where the stream ends or the next frame header begins,
-// its CRC-16 right there, or that header the next number's (a frame damaged inside is whole all the same:
-// the decoder says what it lost). Audio bytes that happen to read as a frame header (about one frame in
-// thousands holds some) are passed over: the frame goes on to a header its CRC-16 ends at. None where no
-// whole frame begins there: a copy of a frame's header among bytes that are no frame is no whole frame;
-// taken for the first frame, it would cost the stream every frame, where another reader finds the real
-// one after it.
-std::optional<UInt64> sFrameEnd(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
-                                const SFrameBounds& bounds)
-{
-    UInt8 head[16] = {};
-    if (offset >= streamLength)
-        return std::nullopt;
-    const UInt32 headBytes = UInt32(std::min<UInt64>(sizeof(head), streamLength - offset));
-    if (!readAt(offset, head, headBytes))
-        return std::nullopt;
-    std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
-    if (!header)
-        return std::nullopt;
-    // No frame is longer than twice its samples stored verbatim (a side channel takes a bit more) with
-    // every header, nor than STREAMINFO's greatest frame where that says more.
-    const UInt64 channels = (header->mChannels != 0) ? header->mChannels : bounds.mChannels;
-    const UInt64 bits = (header->mBits != 0) ? header->mBits : bounds.mBits;
-    const UInt64 verbatim = UInt64(header->mBlockSize) * channels * (bits + 1) / 8 + channels * 8 + 32;
-    const UInt64 longest = std::max<UInt64>(2 * verbatim, bounds.mMaxFrameSize);
-    // With room for the next frame's header; read a piece at a time, as far as the frame goes.
-    const size_t size = size_t(std::min<UInt64>(streamLength - offset, longest + 16));
-    constexpr size_t kPiece = 65536;
-    std::vector<UInt8> bytes;
-    auto load = [&](size_t needed) {
-        while ((bytes.size() < std::min(needed, size))) {
-            // Pieces grow with the frame: most frames end within the first.
-            const size_t from = bytes.size(),
-                         count = std::min({std::max<size_t>(from, 8192), kPiece, size - from});
-            bytes.resize(from + count);
-            if (!readAt(offset + from, bytes.data() + from, UInt32(count)))
-                return false;
-        }
-        return true;
-    };
-    const UInt64 nextNumber = header->mNumber + (header->mVariableBlocks ? header->mBlockSize : 1);
-    // Whether header-shaped bytes were passed over: after them, only a right CRC-16 ends the frame.
-    bool shapesPassed = false;
-    UInt16 crc = 0;
-    for (size_t end = 0; end < size;) {
-        if (!load(end + 17))
-            return std::nullopt;
-        crc = sCRC16Step(crc, bytes[end++]);
-        if (end < header->mLength + 2)
-            continue;
-        if (end == size) {
-            if ((crc == 0) && (offset + end == streamLength))
-                return streamLength;
-            return std::nullopt;
-        }
-        // A sync code takes two bytes: a 0xFF the stream (or the reach of the frame) ends with begins none.
-        if ((end + 1 >= bytes.size()) || (bytes[end] != 0xFF) || !sIsFrameSync(bytes.data() + end))
-            continue;
-        std::optional<SFLACFrameHeader> next =
-            readFLACFrameHeader(std::span<const UInt8>(bytes.data() + end, bytes.size() - end));
-        if (!next)
-            continue;
-        if (crc == 0)
-            return offset + end;
-        const bool sameKind = (next->mVariableBlocks == header->mVariableBlocks);
-        // The first frame header after it with the next number ends a frame damaged inside.
-        if (!shapesPassed && sameKind && (next->mNumber == nextNumber))
-            return offset + end;
-        // The frame's own number again: a copy of its header before the real frame.
-        if (sameKind && (next->mNumber == header->mNumber))
-            return std::nullopt;
-        shapesPassed = true;
-    }
-    return std::nullopt;
-}
-
-bool sIsWholeFrameAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset,
-                     const SFrameBounds& bounds)
-{
-    return sFrameEnd(readAt, streamLength, offset, bounds).has_value();
-}
-
-// The sample number after the last frame of a native stream whose frames begin at the offset: the last frame
-// reaches the stream's end (or an ID3v1 tag there) with its CRC-16 right. None when the stream ends with no
-// whole frame (cut inside one, or damaged there).
-std::optional<UInt64> sFindEndSample(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                     std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
-{
-    UInt64 end = streamLength;
-    UInt8 tag[3];
-    if ((end >= from + 128) && readAt(end - 128, tag, 3) && (std::memcmp(tag, "TAG", 3) == 0))
-        end -= 128;
-    if (end <= from)
-        return std::nullopt;
-    // The last frame lies within the greatest frame STREAMINFO tells, else within a frame of the greatest
-    // block stored verbatim: one window that reaches the end, as the frame's CRC-16 runs to it.
-    const UInt64 reach = (bounds.mMaxFrameSize > 0)
-                             ? UInt64(bounds.mMaxFrameSize) + 16
-                             : UInt64(65535) * bounds.mChannels * (bounds.mBits + 1) / 8 + 64;
-    const UInt64 size = std::min<UInt64>(end - from, std::max<UInt64>(reach, 65536));
-    // Headers are looked for from the end: the last frame's, or bytes of its audio that read as one. A
-    // stream of nothing but header-shaped bytes is no stream a program wrote: it is given up after a few.
-    UInt32 headers = 0;
-    std::optional<UInt64> sample;
-    searchFLACStreamEnd(readAt, end - size, end, size, 2,
-                        [&](std::span<const UInt8> bytes, size_t at, UInt64) {
-                            if ((bytes[at] != 0xFF) || !sIsFrameSync(bytes.data() + at))
-                                return EFLACEndLook::kGoOn;
-                            std::optional<SFLACFrameHeader> header = readFLACFrameHeader(bytes.subspan(at));
-                            if (!header)
-                                return EFLACEndLook::kGoOn;
-                            if (++headers > 256)
-                                return EFLACEndLook::kGiveUp;
-                            UInt16 crc = 0;
-                            for (size_t i = at; i < bytes.size(); i++)
-                                crc = sCRC16Step(crc, bytes[i]);
-                            if (crc != 0)
-                                return EFLACEndLook::kGoOn;
-                            sample = getFLACSampleAfterFrame(*header, streamInfo);
-                            return EFLACEndLook::kFound;
-                        });
-    return sample;
-}
-
-// The places through a stream whose frames tell whether its numbers may go back.
-constexpr UInt32 kNumberPlaces = 8;
-
-// The bytes looked through at each place, from its offset on.
-UInt64 sNumberPlaceReach(UInt64 span, const SFrameBounds& bounds)
-{
-    return std::min<UInt64>(2 * UInt64(bounds.mMaxFrameSize) + 65536, span);
-}
-
-// Whether the places sNumbersMayGoBack looks at would read as many bytes as the stream's frames take: a
-// short stream (a few seconds) is walked whole for less, and the walk sees every frame's number, where the
-// places see a few. A later part numbered forward past audio a cut left out, ending where STREAMINFO's total
-// does, numbers up at every place.
-bool sPlacesReadTheStream(UInt64 streamLength, UInt64 from, const SFrameBounds& bounds)
-{
-    const UInt64 span = streamLength - from;
-    const UInt64 reach = sNumberPlaceReach(span, bounds);
-    UInt64 read = 0;
-    for (UInt32 place = 1; place < kNumberPlaces; place++)
-        read += std::min(reach, streamLength - (from + span / kNumberPlaces * place));
-    return span <= read;
-}
-
-// Whether the bytes between two frames hold too few for the samples their numbers say lie between them:
-// each frame takes at least STREAMINFO's smallest frame size and holds at most its largest block. A later
-// part numbered forward past audio a cut left out numbers up by that audio too, which no bytes hold.
-bool sTooFewBytesForTheSamples(UInt64 samples, UInt64 bytes, std::span<const UInt8> streamInfo)
-{
-    const UInt64 largestBlock = (UInt64(streamInfo[2]) << 8) | streamInfo[3];
-    const UInt64 smallestFrame = (UInt64(streamInfo[4]) << 16) | (UInt64(streamInfo[5]) << 8) | streamInfo[6];
-    // A STREAMINFO that doesn't tell them bounds nothing.
-    if ((largestBlock == 0) || (smallestFrame == 0))
-        return false;
-    return (samples / largestBlock) > (bytes / smallestFrame);
-}
-
-// Whether the frames' numbers may not follow each other somewhere: the first frame, whole frames found at a
-// few places through the stream and the stream's end (the sample after its last frame) don't number up in
-// the order they stand, or number up by more samples than the bytes between them can hold. In a join, a
-// frame of a later part stands after one of an earlier part with a greater number, or (a later cut) numbers
-// on past the audio between the cuts. A few frames are read, where walking every frame would read the whole
-// stream at every open.
-bool sNumbersMayGoBack(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from, UInt64 firstSample,
-                       UInt64 endSample, std::span<const UInt8> streamInfo, const SFrameBounds& bounds)
-{
-    if (endSample <= firstSample)
-        return true;
-    const UInt64 span = streamLength - from;
-    const size_t reach = size_t(sNumberPlaceReach(span, bounds));
-    std::vector<UInt8> window;
-    UInt64 previous = firstSample;
-    UInt64 previousOffset = from;
-    for (UInt32 place = 1; place < kNumberPlaces; place++) {
-        const UInt64 at = from + span / kNumberPlaces * place;
-        const size_t size = size_t(std::min<UInt64>(reach, streamLength - at));
-        window.resize(size);
-        if ((size < 16) || !readAt(at, window.data(), UInt32(size)))
-            continue;
-        for (size_t i = 0; i + 16 <= size; i++) {
-            if ((window[i] != 0xFF) || !sIsFrameSync(window.data() + i))
-                continue;
-            std::optional<SFLACFrameHeader> header =
-                readFLACFrameHeader(std::span<const UInt8>(window.data() + i, size - i));
-            if (!header || !sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
-                continue;
-            const UInt64 sample = getFLACFrameFirstSample(*header, streamInfo);
-            if ((sample <= previous) || (sample >= endSample) ||
-                sTooFewBytesForTheSamples(sample - previous, at + i - previousOffset, streamInfo))
-                return true;
-            previous = sample;
-            previousOffset = at + i;
-            break;
-        }
-    }
-    return sTooFewBytesForTheSamples(endSample - previous, streamLength - previousOffset, streamInfo);
-}
-
-// The samples of a native stream's frames from the offset on, each frame placed where it plays
-// (FLACFrameTimeline.h), where a frame's number doesn't follow the one before it somewhere: streams joined
-// one after another (ffmpeg's concat copy of two encodes, each numbering its frames from 0, or of two cuts,
-// each keeping its numbers), or frames lost or out of order. Their numbers alone place no frame then. None
-// where every frame's number follows the one before it. Past a frame whose end isn't found (damage), the
-// walk goes on at the next whole frame.
-std::optional<UInt64> sSamplesInSequence(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                         const SFrameBounds& bounds, std::vector<SFLACFrameMark>& marks)
-{
-    // Bytes that are no frames, each position of them a frame header to try, cost a look each: a stream
-    // of nothing but header-shaped bytes is no stream a program wrote, and is given up after a few.
-    constexpr UInt32 kMostTries = 4096;
-    UInt32 tries = 0;
-    std::vector<SFLACWalkedFrame> frames;
-    // The next whole frame from the offset on.
-    auto nextWholeFrame = [&](UInt64 at) -> std::optional<UInt64> {
-        constexpr UInt32 kWindow = 65536, kOverlap = 16;
-        std::vector<UInt8> window(kWindow + kOverlap);
-        for (; at < streamLength; at += kWindow) {
-            const UInt32 size = UInt32(std::min<UInt64>(window.size(), streamLength - at));
-            if ((size < 2) || !readAt(at, window.data(), size))
-                return std::nullopt;
-            for (UInt32 i = 0; (i < kWindow) && (i + 1 < size); i++) {
-                if ((window[i] != 0xFF) || !sIsFrameSync(window.data() + i) ||
-                    !readFLACFrameHeader(std::span<const UInt8>(window.data() + i, size - i)))
-                    continue;
-                if (++tries > kMostTries)
-                    return std::nullopt;
-                if (sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
-                    return at + i;
-            }
-        }
-        return std::nullopt;
-    };
-    for (std::optional<UInt64> at = from; at && (*at < streamLength);) {
-        UInt8 head[16] = {};
-        const UInt32 headBytes = UInt32(std::min<UInt64>(sizeof(head), streamLength - *at));
-        if (!readAt(*at, head, headBytes))
-            return std::nullopt;
-        std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
-        if (!header)
-            break;
-        frames.push_back({*at, header->mVariableBlocks, header->mNumber, header->mBlockSize});
-        std::optional<UInt64> end = sFrameEnd(readAt, streamLength, *at, bounds);
-        at = end ? end : nextWholeFrame(*at + header->mLength);
-    }
-    SFLACFrameTimeline timeline = placeFLACFrames(frames);
-    if (!timeline.mRenumbered)
-        return std::nullopt;
-    marks = std::move(timeline.mMarks);
-    return timeline.mSamples;
-}
-
 // Where the walk placed the frames, STREAMINFO (its contents at the offset) is read as giving a least and a
 // greatest size (allowFLACJoinedBlockSizes).
 void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
@@ -337,7 +49,7 @@ void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamIn
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
 // could take; none when there is none there.
 std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
-                                      const SFrameBounds& bounds)
+                                      const SFLACFrameBounds& bounds)
 {
     // A frame header takes at most 16 bytes: each window overlaps the next by that many.
     constexpr UInt32 kWindow = 65536, kOverlap = 16;
@@ -350,7 +62,7 @@ std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 strea
         for (UInt32 i = 0; (i < kWindow) && (i + 1 < size); i++)
             if ((window[i] == 0xFF) &&
                 sIsFirstFrameHeader(std::span<const UInt8>(window.data() + i, size - i)) &&
-                sIsWholeFrameAt(readAt, streamLength, at + i, bounds))
+                isWholeFLACFrameAt(readAt, streamLength, at + i, bounds))
                 return at + i;
     }
     return std::nullopt;
@@ -541,7 +253,7 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         return std::nullopt;
     offset += 4;
     // STREAMINFO bounds the frames, where it is the first block as it should be.
-    SFrameBounds bounds;
+    SFLACFrameBounds bounds;
     if (UInt8 info[4 + kStreamInfoLength];
         (offset + sizeof(info) <= streamLength) && readAt(offset, info, sizeof(info)) &&
         ((info[0] & UInt8(~kLastBlockFlag)) == kStreamInfoType) && (info[3] == kStreamInfoLength)) {
@@ -551,7 +263,7 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
     }
     auto isFrameAt = [&](UInt64 at) {
         UInt8 sync[2];
-        return (at + 2 <= streamLength) && readAt(at, sync, 2) && sIsFrameSync(sync);
+        return (at + 2 <= streamLength) && readAt(at, sync, 2) && isFLACFrameSync(sync);
     };
 
     CFLACHeaderTally tally;
@@ -584,26 +296,29 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         // The first frame's number, counted as libFLAC counts it: by STREAMINFO's block size as repaired.
         if (std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span(frame, frameBytes)))
             layout.mFirstSample = getFLACFrameFirstSample(*header, streamInfo);
-        layout.mEndSample = sFindEndSample(readAt, streamLength, frameOffset, streamInfo, bounds);
+        layout.mEndSample = findFLACEndSample(readAt, streamLength, frameOffset, streamInfo, bounds);
         layout.mEndIsFinal = layout.mEndSample.has_value();
-        // A last frame that ends where STREAMINFO does, with frames through the stream numbered up to it,
-        // leaves the frames as numbered; otherwise (a stream cut from a longer one, or parts joined) they
-        // are walked to tell which.
+        // Frames through the stream numbered up to a last frame that ends where STREAMINFO does leave the
+        // frames as numbered; otherwise (a stream cut from a longer one, or parts joined) they are walked to
+        // tell which.
         const UInt64 stated = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
                               (UInt64(streamInfo[15]) << 16) | (UInt64(streamInfo[16]) << 8) | streamInfo[17];
-        if (walkFrames || !layout.mEndSample || (*layout.mEndSample != stated) || (stated == 0) ||
-            sPlacesReadTheStream(streamLength, frameOffset, bounds) ||
-            sNumbersMayGoBack(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
-                              *layout.mEndSample, streamInfo, bounds)) {
+        const EFLACNumbering numbering =
+            walkFrames
+                ? EFLACNumbering::kWalk
+                : checkFLACNumbering(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
+                                     layout.mEndSample, stated, streamInfo, bounds);
+        if (numbering == EFLACNumbering::kWalk) {
             layout.mFramesWalked = true;
             if (std::optional<UInt64> samples =
-                    sSamplesInSequence(readAt, streamLength, frameOffset, bounds, layout.mFrameMarks)) {
+                    walkFLACFrames(readAt, streamLength, frameOffset, bounds, layout.mFrameMarks)) {
                 layout.mFramesInSequence = true;
                 layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
                 layout.mEndIsFinal = true;
                 sAllowJoinedBlockSizes(layout, streamInfo, first + 4);
             }
         }
+        layout.mNumbersProven = layout.mFramesWalked || (numbering == EFLACNumbering::kInSequence);
         return layout;
     };
     while (tally.getCount() < kMostBlocks) {
@@ -612,10 +327,10 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         bool read = (offset + 4 <= streamLength) && readAt(offset, bytes, 4);
         if (tally.isMarkedLast() && (offset == streamLength))
             return finishAt(offset);
-        if (read && sIsFrameSync(bytes) && (tally.getCount() > 0)) {
+        if (read && isFLACFrameSync(bytes) && (tally.getCount() > 0)) {
             // Bytes that only begin as a frame does (another program's, a copy of a frame's header) are
             // no first frame: it is looked for after them.
-            if (sIsWholeFrameAt(readAt, streamLength, offset, bounds))
+            if (isWholeFLACFrameAt(readAt, streamLength, offset, bounds))
                 return finishAt(offset);
             break;
         }
@@ -797,7 +512,7 @@ bool CFLACHeaderTally::repairNativeHeader(UInt64 firstFrameOffset, SFLACHeaderLa
 
 std::optional<SFLACFrameHeader> readFLACFrameHeader(std::span<const UInt8> bytes)
 {
-    if ((bytes.size() < 6) || !sIsFrameSync(bytes.data()))
+    if ((bytes.size() < 6) || !isFLACFrameSync(bytes.data()))
         return std::nullopt;
     const UInt8 sizeCode = bytes[2] >> 4, rateCode = bytes[2] & 0x0F;
     const UInt8 channelCode = bytes[3] >> 4, bitsCode = (bytes[3] >> 1) & 0x07;
@@ -872,7 +587,7 @@ UInt64 getFLACFrameFirstSample(const SFLACFrameHeader& frame, std::span<const UI
 std::optional<std::string> repairFLACStreamInfoBlockSizes(std::span<UInt8> streamInfo,
                                                           std::span<const UInt8> frame)
 {
-    if ((streamInfo.size() < 18) || (frame.size() < 5) || !sIsFrameSync(frame.data()))
+    if ((streamInfo.size() < 18) || (frame.size() < 5) || !isFLACFrameSync(frame.data()))
         return std::nullopt;
     // A stream of frames that each give their first sample is placed by them, whatever STREAMINFO says.
     if ((frame[1] & 0x01) != 0)

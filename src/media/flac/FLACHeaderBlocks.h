@@ -86,6 +86,12 @@ struct SFLACHeaderLayout
     // Whether every frame of a native stream was walked (whether or not one plays elsewhere than its number
     // says): a read that meets numbers the walk didn't place has nothing more to learn from walking again.
     bool mFramesWalked = false;
+    // Whether the frames' numbers are known to place them: every frame was walked, or the few frames
+    // identification looked at numbered up and the bytes between them bound the numbers closely enough to
+    // tell a later part numbered forward (FLACFrameWalk.h). Where not, a read from a position walks the
+    // frames first: libFLAC's seek by number would find such a part's frame at the number, not where the
+    // frame plays.
+    bool mNumbersProven = false;
     // Where the frames of such a stream stand, every one in order: a read from a position decodes from
     // the last frame that plays at or before it, where their numbers would place none.
     std::vector<SFLACFrameMark> mFrameMarks;

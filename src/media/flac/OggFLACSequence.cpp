@@ -63,7 +63,7 @@ SFLACRepair sRenumberedPage(const ogg_page& page, UInt64 offset, UInt8 flags, UI
 
 // The walk of the pages for the parts: every packet of the streams read, frame by frame, as libogg hands
 // them to libFLAC. It states what each frame's header says and the page and stream it stands in; where the
-// frames play is placeFLACFrames' to decide (FLACFrameTimeline.h), as for a native stream.
+// frames play is the shared timeline's to decide (FLACFrameTimeline.h), as for a native stream.
 class CPartsWalk
 {
 public:
@@ -102,12 +102,12 @@ private:
     bool mHeadTaken = false;
     UInt64 mPacketPage = 0;
     bool mPacketFirstOnPage = false;
-    std::optional<SFLACWalkedFrame> mPacketFrame;
+    std::optional<SStreamUnit> mPacketFrame;
     // Whether pages were lost since the last frame, and whether the next frame begins a chained stream.
     bool mLossPending = false;
     bool mLinkBegun = false;
     // Every whole frame in the order libFLAC is handed it: the page its packet begins on.
-    std::vector<SFLACWalkedFrame> mFrames;
+    std::vector<SStreamUnit> mFrames;
     // The end-of-stream page of the link before, read as going on, once a later link shows it is one.
     std::optional<SFLACRepair> mEndRepair;
     std::optional<UInt64> mStop;
@@ -307,8 +307,9 @@ void CPartsWalk::takePacketHead(UInt64 pageOffset, bool firstOnPage)
         mFailed = true;
         return;
     }
-    mPacketFrame = SFLACWalkedFrame{
-        pageOffset, header->mVariableBlocks, header->mNumber, header->mBlockSize, mLinkBegun, mLossPending};
+    mPacketFrame = makeFLACFrameUnit(pageOffset, *header);
+    mPacketFrame->mBeginsPart = mLinkBegun;
+    mPacketFrame->mAfterLoss = mLossPending;
     mLinkBegun = false;
     mLossPending = false;
 }
@@ -317,13 +318,13 @@ std::optional<SOggFLACParts> CPartsWalk::finish()
 {
     if (mFailed || mFrames.empty())
         return std::nullopt;
-    SFLACFrameTimeline timeline = placeFLACFrames(mFrames);
+    const SStreamUnitTimeline timeline = placeStreamUnits(mFrames);
     // Frames that only moved past pages lost in one stream are placed by their numbers as well: the
     // stream is read by them.
     const bool chained = (mLink > 1) && (!mParts.mRepairs.empty() || !mParts.mDropped.empty());
     if (!timeline.mParts && !chained)
         return std::nullopt;
-    mParts.mMarks = std::move(timeline.mMarks);
+    mParts.mMarks = markFLACFrames(mFrames, timeline);
     mParts.mSamples = timeline.mSamples;
     // libFLAC would take a part numbered forward for one after a gap, and hand over silence for the gap and
     // for the part's first frame (FLACHeaderBlocks.h): the first page is read with STREAMINFO giving a

@@ -23,7 +23,7 @@ struct SOggFLACPageMark
 };
 
 // The frames of a stream that play in the order they stand: parts begin somewhere (numbered anew, or
-// further streams chained after the first), as placeFLACFrames decides (FLACFrameTimeline.h).
+// further streams chained after the first), as the shared timeline decides (FLACFrameTimeline.h).
 struct SOggFLACParts
 {
     // Every frame libFLAC is handed, in order, where it plays: its mark's offset is the page its packet

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,20 @@ struct SPlacingCase
     UInt64 mBlocks = 0;
     bool mRenumbered = true;
 };
+
+// Frames of kPlacedBlock samples, as a walk states them from their headers, 100 bytes apart.
+std::vector<SStreamUnit> sFrameUnits(const std::vector<UInt64>& numbers, bool variableBlocks)
+{
+    std::vector<SStreamUnit> frames;
+    for (UInt64 number : numbers) {
+        SFLACFrameHeader header;
+        header.mVariableBlocks = variableBlocks;
+        header.mNumber = number;
+        header.mBlockSize = kPlacedBlock;
+        frames.push_back(makeFLACFrameUnit(100 * frames.size(), header));
+    }
+    return frames;
+}
 
 } // namespace
 
@@ -54,17 +69,20 @@ TEST(FLACFrameTimeline, FramesPlayPartAfterPartAndLostFramesLeaveTheirPlaceEmpty
     };
     for (const SPlacingCase& test : cases) {
         SCOPED_TRACE(test.mName);
-        std::vector<SFLACWalkedFrame> frames;
-        for (UInt64 number : test.mNumbers)
-            frames.push_back({100 * frames.size(), test.mVariableBlocks, number, kPlacedBlock});
-        const SFLACFrameTimeline timeline = placeFLACFrames(frames);
-        EXPECT_EQ(timeline.mRenumbered, test.mRenumbered);
+        const std::vector<SStreamUnit> frames = sFrameUnits(test.mNumbers, test.mVariableBlocks);
+        const SStreamUnitTimeline timeline = placeStreamUnits(frames);
+        const std::vector<SFLACFrameMark> marks = markFLACFrames(frames, timeline);
+        EXPECT_EQ(timeline.mMoved, test.mRenumbered);
         EXPECT_EQ(timeline.mSamples, test.mBlocks * kPlacedBlock);
-        ASSERT_EQ(timeline.mMarks.size(), frames.size());
+        ASSERT_EQ(marks.size(), frames.size());
         UInt64 previous = 0;
         for (size_t i = 0; i < frames.size(); i++) {
-            const SFLACFrameMark& mark = timeline.mMarks[i];
+            const SFLACFrameMark& mark = marks[i];
             EXPECT_EQ(mark.mOffset, frames[i].mOffset);
+            // The reader learns each frame's header back from its mark.
+            EXPECT_EQ(mark.mNumber, test.mNumbers[i]);
+            EXPECT_EQ(mark.mVariableBlocks, test.mVariableBlocks);
+            EXPECT_EQ(mark.mBlockSize, kPlacedBlock);
             EXPECT_EQ(mark.mOutOfPlace, test.mPlayedAt[i] < 0) << "frame " << i;
             if (test.mPlayedAt[i] >= 0) {
                 EXPECT_EQ(mark.mSample, UInt64(test.mPlayedAt[i]) * kPlacedBlock) << "frame " << i;
@@ -115,23 +133,22 @@ TEST(FLACFrameTimeline, ChainedStreamsBeginPartsAndLostPagesMoveTheNumbersAnyDis
     };
     for (const SStatedCase& test : cases) {
         SCOPED_TRACE(test.mName);
-        std::vector<SFLACWalkedFrame> frames;
-        for (UInt64 number : test.mNumbers)
-            frames.push_back({100 * frames.size(), false, number, kPlacedBlock});
+        std::vector<SStreamUnit> frames = sFrameUnits(test.mNumbers, false);
         for (size_t index : test.mBeginStreams)
-            frames[index].mBeginsStream = true;
+            frames[index].mBeginsPart = true;
         for (size_t index : test.mAfterLosses)
             frames[index].mAfterLoss = true;
-        const SFLACFrameTimeline timeline = placeFLACFrames(frames);
+        const SStreamUnitTimeline timeline = placeStreamUnits(frames);
+        const std::vector<SFLACFrameMark> marks = markFLACFrames(frames, timeline);
         EXPECT_EQ(timeline.mParts, test.mParts);
         EXPECT_EQ(timeline.mSamples, test.mBlocks * kPlacedBlock);
-        ASSERT_EQ(timeline.mMarks.size(), frames.size());
+        ASSERT_EQ(marks.size(), frames.size());
         for (size_t i = 0; i < frames.size(); i++) {
-            EXPECT_FALSE(timeline.mMarks[i].mOutOfPlace) << "frame " << i;
+            EXPECT_FALSE(marks[i].mOutOfPlace) << "frame " << i;
             const bool told =
                 std::find(test.mLossesTold.begin(), test.mLossesTold.end(), i) != test.mLossesTold.end();
-            EXPECT_EQ(timeline.mMarks[i].mAfterLoss, told) << "frame " << i;
-            EXPECT_EQ(timeline.mMarks[i].mSample, UInt64(test.mPlayedAt[i]) * kPlacedBlock) << "frame " << i;
+            EXPECT_EQ(marks[i].mAfterLoss, told) << "frame " << i;
+            EXPECT_EQ(marks[i].mSample, UInt64(test.mPlayedAt[i]) * kPlacedBlock) << "frame " << i;
         }
     }
 }

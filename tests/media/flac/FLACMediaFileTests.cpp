@@ -645,3 +645,71 @@ TEST_F(FLACMediaFile, TheSettingsChooseTheExtension)
         EXPECT_EQ(extensions.getAt(0), CString(c.mExpected));
     }
 }
+
+// Cuts of one encode joined by ffmpeg's concat copy, the later numbered forward past the audio left out and
+// ending where STREAMINFO's total does, the bytes bounding no number (a second of silence makes the smallest
+// frame a few bytes): the file is listed at STREAMINFO's total until a read walks its frames. What the cuts
+// play falls short of that: a read from the start delivers them whole and tells the shortfall; a read from
+// a position past where they end (which the later cut's numbers hold) delivers nothing and is refused,
+// never answered with the later cut's audio.
+TEST_F(FLACMediaFile, ACutJoinListedLongerThanItPlaysToldShortWhenRead)
+{
+    ASSERT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("quiet.wav") +
+                     "' synth 20 pinknoise vol 0.5 pad 0 1"));
+    ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("quiet.flac") + "' '" + pathOf("quiet.wav") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("quiet.flac") + "' -t 5 -c copy '" +
+                     pathOf("first.flac") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -ss 10 -i '" + pathOf("quiet.flac") + "' -c copy '" +
+                     pathOf("later.flac") + "'"));
+    const std::string list = "file '" + pathOf("first.flac") + "'\nfile '" + pathOf("later.flac") + "'\n";
+    sWriteFile(pathOf("list.txt"), std::vector<UInt8>(list.begin(), list.end()));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -f concat -safe 0 -i '" + pathOf("list.txt") + "' -c copy '" +
+                     pathOf("join.flac") + "'"));
+    // Another file of the same bytes: no read has walked it.
+    ASSERT_TRUE(sRun("cp '" + pathOf("join.flac") + "' '" + pathOf("copy.flac") + "'"));
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("join.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+    const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
+    const UInt64 played = peer.size() / 4, stated = 21 * 44100;
+    ASSERT_LT(played, stated);
+
+    {
+        CFileX file = fileNamed("join.flac");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), SInt64(stated));
+        std::unique_ptr<CMediaFile> reader = sOpenFLACReader(file, info);
+        ASSERT_NE(reader, nullptr);
+        CLogCapture log;
+        ResultCode result = kNoError;
+        const std::vector<UInt8> decoded = sReadToEnd(*reader, result);
+        EXPECT_EQ(result, kEndOfDataError);
+        EXPECT_TRUE(decoded == peer);
+        SAudioShortfall shortfall;
+        ASSERT_TRUE(reader->getAudioShortfall(0, &shortfall));
+        EXPECT_EQ(shortfall.mReadFrames, played);
+        EXPECT_EQ(shortfall.mStatedFrames, stated);
+        EXPECT_NE(log.take().find("ends after " + std::to_string(played) + " of its stated " +
+                                  std::to_string(stated)),
+                  std::string::npos);
+    }
+    {
+        CFileX file = fileNamed("copy.flac");
+        CFileMediaInfo info(nullptr);
+        CMediaFileMetadata metadata;
+        ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
+        EXPECT_EQ(info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), SInt64(stated));
+        std::unique_ptr<CMediaFile> reader = sOpenFLACReader(file, info);
+        ASSERT_NE(reader, nullptr);
+        CLogCapture log;
+        CAudioData data(1000);
+        SAudioReadPosition position;
+        position.mMode = SAudioReadPosition::kModeSeek;
+        position.mTime = CTimeInfo(CTimeInfo::kFormatSamples, 18 * 44100, 44100);
+        EXPECT_EQ(reader->readAudioData(0, &data, position), kMediaFileCouldNotReadAudioTrackError);
+        EXPECT_EQ(data.getUsedByteCount(), 0u);
+        EXPECT_NE(log.take().find("ends before sample frame " + std::to_string(18 * 44100)),
+                  std::string::npos);
+    }
+}

@@ -44,6 +44,26 @@ protected:
                          pathOf("joined.flac") + "'"));
         return sReadFile(pathOf("joined.flac"));
     }
+
+    // Cuts of 20 s of noise ending in a second of silence, joined by ffmpeg's concat copy: the first up to
+    // firstTo, the later from laterFrom to the end, numbered forward past the audio between them and ending
+    // where STREAMINFO's total (the source's 21 s, which ffmpeg keeps) does. The silence makes STREAMINFO's
+    // smallest frame a few bytes, so the bytes bound no number; ffmpeg's decode of the join into peer.
+    std::vector<UInt8> quietCutsJoined(const char* firstTo, const char* laterFrom, std::vector<UInt8>& peer)
+    {
+        EXPECT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("quiet.wav") +
+                         "' synth 20 pinknoise vol 0.5 pad 0 1"));
+        EXPECT_TRUE(sRun("flac -s -f -o '" + pathOf("quiet.flac") + "' '" + pathOf("quiet.wav") + "'"));
+        EXPECT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("quiet.flac") + "' -t " + firstTo + " -c copy '" +
+                         pathOf("first-cut.flac") + "'"));
+        EXPECT_TRUE(sRun("ffmpeg -v error -y -ss " + std::string(laterFrom) + " -i '" + pathOf("quiet.flac") +
+                         "' -c copy '" + pathOf("later-cut.flac") + "'"));
+        const std::vector<UInt8> join = joined({"first-cut.flac", "later-cut.flac"});
+        EXPECT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" +
+                         pathOf("peer.wav") + "'"));
+        peer = sWaveData(sReadFile(pathOf("peer.wav")));
+        return join;
+    }
 };
 
 // A file of its own for each stream: a new inode.
@@ -132,6 +152,8 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
     const std::vector<UInt8> cut = sReadFile(pathOf("cut.flac"));
     const std::vector<UInt8> withItself = joined({"flac.flac", "flac.flac"});
     const std::vector<UInt8> twoEncodes = joined({"flac.flac", "second.flac"});
+    std::vector<UInt8> peer;
+    const std::vector<UInt8> quietJoin = quietCutsJoined("5", "10", peer);
     struct SCase
     {
         const char* mName;
@@ -139,6 +161,10 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         // What the first identification may read: an intact stream is known by its header, its end and a
         // few frames through it, whatever its length; a walk of the frames reads the file once at most.
         double mMostRead;
+        // Whether the first read from a position walks the frames, which identification left unwalked.
+        bool mWalkedAtARead = false;
+        // The positions read from, as shares of the identified length.
+        double mFirstReadAt = 0.9;
     };
     const double walked = 1.1, intact = 1000000.0 / double(flac.size());
     const SCase cases[] = {
@@ -148,6 +174,9 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         {"cut by ffmpeg -t 8 -c copy", cut, walked},
         {"joined with itself", withItself, walked},
         {"two encodes joined", twoEncodes, walked},
+        // Read from where the later cut plays, which its numbers hold as well.
+        {"cuts numbered forward to the total, the bytes bounding nothing", quietJoin,
+         1000000.0 / double(quietJoin.size()), true, 0.5},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -164,9 +193,22 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         const SMapTestIdentified again = sMapTestIdentify(c.mFile, identity);
         EXPECT_EQ(again.mFrames, first.mFrames);
         EXPECT_LE(again.mBytesRead, 200000u) << again.mBytesRead << " bytes of " << c.mFile.size();
+        // Two readers of their own, from two positions: a walk one of them makes serves the other.
         UInt64 readBytes = 0;
-        EXPECT_FALSE(sMapTestReadAt(c.mFile, identity, first.mFrames * 9 / 10, readBytes).empty());
-        EXPECT_LE(readBytes, 300000u) << readBytes << " bytes of " << c.mFile.size();
+        EXPECT_FALSE(
+            sMapTestReadAt(c.mFile, identity, SInt64(double(first.mFrames) * c.mFirstReadAt), readBytes)
+                .empty());
+        UInt64 secondBytes = 0;
+        EXPECT_FALSE(sMapTestReadAt(c.mFile, identity, first.mFrames / 3, secondBytes).empty());
+        EXPECT_LE(secondBytes, 300000u) << secondBytes << " bytes of " << c.mFile.size();
+        if (c.mWalkedAtARead) {
+            EXPECT_LE(double(readBytes + secondBytes), 1.1 * double(c.mFile.size()))
+                << readBytes + secondBytes << " bytes of " << c.mFile.size();
+            // The next identification states the walk's length.
+            EXPECT_EQ(sMapTestIdentify(c.mFile, identity).mFrames, SInt64(peer.size() / 4));
+        } else {
+            EXPECT_LE(readBytes, 300000u) << readBytes << " bytes of " << c.mFile.size();
+        }
 
         // Another file of the same bytes (another inode, or the same one changed) is walked anew.
         SAudioStreamIdentity changed = identity;
@@ -375,18 +417,9 @@ TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsToldAtTheFirstIdentifi
 // seen only when a read meets it.
 TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsWalkedWhenAReadMeetsIt)
 {
-    ASSERT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("quiet.wav") +
-                     "' synth 20 pinknoise vol 0.5 pad 0 1"));
-    ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("quiet.flac") + "' '" + pathOf("quiet.wav") + "'"));
-    ASSERT_TRUE(sRun("ffmpeg -v error -y -i '" + pathOf("quiet.flac") + "' -t 5 -c copy '" +
-                     pathOf("first-cut.flac") + "'"));
-    ASSERT_TRUE(sRun("ffmpeg -v error -y -ss 15 -i '" + pathOf("quiet.flac") + "' -c copy '" +
-                     pathOf("later-cut.flac") + "'"));
-    const std::vector<UInt8> join = joined({"first-cut.flac", "later-cut.flac"});
+    std::vector<UInt8> peer;
+    const std::vector<UInt8> join = quietCutsJoined("5", "15", peer);
     ASSERT_GT(join.size(), 500000u);
-    ASSERT_TRUE(
-        sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
-    const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
     ASSERT_LT(peer.size(), size_t(12 * 44100 * 4));
 
     const std::vector<UInt8> whole = sMapTestWholeRead(join);
@@ -411,4 +444,109 @@ TEST_F(FLACStreamMapReads, ACutNumberedForwardToTheTotalIsWalkedWhenAReadMeetsIt
         EXPECT_TRUE(std::equal(start.begin(), start.end(), peer.begin()));
         EXPECT_EQ(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
     }
+}
+
+// The same kind of join read from a position before any read met the jump: libFLAC's seek by number would
+// find the later cut's frame that bears the number, audio from elsewhere, or audio past where the parts end.
+// The first read from a position walks the frames, and answers by the walk's map: the later cut where it
+// plays, and nothing past where the parts end, where the stream ends short of the length identification
+// stated (the media file tells that, FLACMediaFileTests).
+TEST_F(FLACStreamMapReads, AReadFromAPositionInACutJoinTheBytesCantBoundWalksItFirst)
+{
+    std::vector<UInt8> peer;
+    const std::vector<UInt8> join = quietCutsJoined("5", "10", peer);
+    // In file order, 0-5 s and then the source's 10-21 s at 5-16 s; the numbers hold 0-5 s and 10-21 s.
+    const SInt64 played = SInt64(peer.size() / 4);
+    ASSERT_LT(played, 17 * 44100);
+    const std::vector<UInt8> whole = sMapTestWholeRead(join);
+    ASSERT_EQ(whole.size(), peer.size());
+    EXPECT_TRUE(whole == peer);
+    struct SCase
+    {
+        const char* mName;
+        SInt64 mPosition;
+    };
+    const SCase cases[] = {
+        {"in the later cut, where no frame bears the number", 7 * 44100 + 17},
+        {"in the later cut, where a frame of it bears the number", 12 * 44100 + 5},
+        {"past where the parts end, where the later cut's numbers run on", 18 * 44100},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        // A file no read has walked yet: it is listed at STREAMINFO's total.
+        const SAudioStreamIdentity identity = sMapTestIdentity(join);
+        ASSERT_EQ(sMapTestIdentify(join, identity).mFrames, 21 * 44100);
+        CMemoryStream memory(join);
+        memory.mIdentity = identity;
+        CFLACAudioCodec codec;
+        codec.setReadCallbacks(memory.readCallbacks());
+        CAudioData data(100);
+        const SAudioReadPosition seek{SAudioReadPosition::kModeSeek,
+                                      CTimeInfo(CTimeInfo::kFormatSamples, c.mPosition, 44100)};
+        const ResultCode result = codec.decode(&data, seek);
+        if (c.mPosition >= played) {
+            EXPECT_EQ(result, kEndOfDataError);
+            EXPECT_EQ(data.getUsedByteCount(), 0u);
+            continue;
+        }
+        ASSERT_EQ(result, kNoError);
+        EXPECT_EQ(data.getSampleCount(), c.mPosition);
+        const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+        ASSERT_GT(data.getUsedByteCount(), 0u);
+        ASSERT_LE(size_t(c.mPosition) * 4 + data.getUsedByteCount(), peer.size());
+        EXPECT_TRUE(std::equal(bytes, bytes + data.getUsedByteCount(), peer.begin() + c.mPosition * 4));
+    }
+
+    // A reader that opened the file before another reader walked it (a window's player, then a conversion)
+    // takes that walk rather than walking the file again.
+    const SAudioStreamIdentity identity = sMapTestIdentity(join);
+    sMapTestIdentify(join, identity);
+    CMemoryStream memory(join);
+    memory.mIdentity = identity;
+    CFLACAudioCodec codec;
+    codec.setReadCallbacks(memory.readCallbacks());
+    CAudioData data(100);
+    ASSERT_EQ(
+        codec.decode(&data, {SAudioReadPosition::kModeSeek, CTimeInfo(CTimeInfo::kFormatSamples, 0, 44100)}),
+        kNoError);
+    UInt64 walkBytes = 0;
+    ASSERT_FALSE(sMapTestReadAt(join, identity, 7 * 44100, walkBytes).empty());
+    const UInt64 before = memory.mBytesRead;
+    const SInt64 position = 12 * 44100 + 5;
+    ASSERT_EQ(codec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                   CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)}),
+              kNoError);
+    EXPECT_LE(memory.mBytesRead - before, 300000u)
+        << memory.mBytesRead - before << " bytes of " << join.size();
+    const auto* bytes = static_cast<const UInt8*>(data.getBytes());
+    ASSERT_LE(size_t(position) * 4 + data.getUsedByteCount(), peer.size());
+    EXPECT_TRUE(std::equal(bytes, bytes + data.getUsedByteCount(), peer.begin() + position * 4));
+}
+
+// A short cut numbered back between the frames identification looks at (0.3 s of the source's 2 s, between
+// cuts of its 10-10.5 s and 10.5-21 s): every number it sees goes up. A read from the start that meets the
+// frames numbered back walks the stream and goes on by its map, as ffmpeg plays them, in file order.
+TEST_F(FLACStreamMapReads, ACutNumberedBackThatIdentificationDidNotSeeIsPlayedInFileOrder)
+{
+    ASSERT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("quiet.wav") +
+                     "' synth 20 pinknoise vol 0.5 pad 0 1"));
+    ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("quiet.flac") + "' '" + pathOf("quiet.wav") + "'"));
+    const std::pair<const char*, const char*> cuts[] = {{"10", "0.5"}, {"2", "0.3"}, {"10.5", "11"}};
+    std::vector<std::string> names;
+    for (const auto& [from, length] : cuts) {
+        names.push_back("cut" + std::to_string(names.size()) + ".flac");
+        ASSERT_TRUE(sRun("ffmpeg -v error -y -ss " + std::string(from) + " -i '" + pathOf("quiet.flac") +
+                         "' -t " + length + " -c copy '" + pathOf(names.back()) + "'"));
+    }
+    const std::vector<UInt8> join = joined(names);
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("joined.flac") + "' -f wav '" + pathOf("peer.wav") + "'"));
+    const std::vector<UInt8> peer = sWaveData(sReadFile(pathOf("peer.wav")));
+    // Identification sees numbers going up from the first cut's to STREAMINFO's total, and lists the file
+    // shorter than the cuts play (had it walked the frames, it would list them whole).
+    const SAudioStreamIdentity identity = sMapTestIdentity(join);
+    ASSERT_LT(sMapTestIdentify(join, identity).mFrames, SInt64(peer.size() / 4));
+    const std::vector<UInt8> whole = sMapTestWholeRead(join);
+    ASSERT_EQ(whole.size(), peer.size());
+    EXPECT_TRUE(whole == peer);
 }
