@@ -118,6 +118,11 @@ bool CGranuleTimeline::place(const SGranulePage& page, SInt64& end)
         mAnchor = page.mGranule;
         mHasAnchor = true;
     }
+    // An end no count of samples (a damaged granule after a loss) places nothing, and ends nothing.
+    if (isStreamSampleCount(end)) {
+        mEnd = end;
+        mHasEnd = true;
+    }
     return true;
 }
 
@@ -126,6 +131,51 @@ void CGranuleTimeline::loss()
     mHasAnchor = false;
     mHasWritten = false;
     mLostBeforeStart = mLostBeforeStart || !mStartKnown;
+}
+
+void CGranuleTimeline::lost(const SGranulePage& page)
+{
+    loss();
+    if (page.mToldEnd && isStreamSampleCount(page.mGranule)) {
+        mEnd = page.mGranule;
+        mHasEnd = true;
+    }
+}
+
+UInt64 CGranuleTimeline::getLength() const
+{
+    return mHasEnd ? UInt64(std::max<SInt64>(0, mEnd - mStart)) : 0;
+}
+
+UInt64 getUndecodedPartLength(std::span<const SUndecodedPage> pages, UInt64 mostSamplesPerByte)
+{
+    SInt64 last = 0;
+    UInt64 bytes = 0;
+    for (const SUndecodedPage& page : pages) {
+        bytes += page.mBytes;
+        if (isStreamSampleCount(page.mGranule))
+            last = page.mGranule;
+    }
+    return std::min(UInt64(last), bytes * mostSamplesPerByte);
+}
+
+SChainTimeline placeChainParts(std::span<const SChainPart> parts)
+{
+    SChainTimeline chain;
+    chain.mPlaces.reserve(parts.size());
+    bool readable = true;
+    for (const SChainPart& part : parts) {
+        readable = readable && part.mDecoded;
+        const SChainPart& first = parts.front();
+        const bool sameFormat = (part.mChannels == first.mChannels) && (part.mRate == first.mRate);
+        chain.mPlaces.push_back({chain.mSamples, !readable || !sameFormat});
+        chain.mSamples += part.mLength;
+        if (readable) {
+            chain.mReadableParts++;
+            chain.mReadableEnd = chain.mSamples;
+        }
+    }
+    return chain;
 }
 
 SStatedPartCount decideStatedPartCount(const SStatedPartSize& size)

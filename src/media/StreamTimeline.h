@@ -12,6 +12,8 @@
 //   page's audio follows the page before (CGranuleTimeline).
 // - An MP3 frame claims no place at all; a header before the frames states the part's priming and padding
 //   (trimPartEnds).
+// Parts chained one after another, each a stream with its own header, play in file order, each right after
+// the one before by its whole length (placeChainParts).
 #pragma once
 
 #include "media/AudioStreamTrim.h"
@@ -77,6 +79,14 @@ struct SStreamUnitTimeline
 // refused at the join as lost, never played as if nothing were missing.
 SStreamUnitTimeline placeStreamUnits(std::span<const SStreamUnit> units);
 
+// Granules beyond this are no count of samples a stream could hold at all: a damaged page's, which places
+// nothing and ends nothing.
+constexpr SInt64 kMostStreamSamples = SInt64(1) << 52;
+inline bool isStreamSampleCount(SInt64 granule)
+{
+    return (granule >= 0) && (granule <= kMostStreamSamples);
+}
+
 // What a walk of granule-placed pages states of a page that tells where its audio ends.
 struct SGranulePage
 {
@@ -106,11 +116,17 @@ public:
     bool place(const SGranulePage& page, SInt64& end);
     // The walk lost pages or a packet: the counting starts over at the next page that tells its end.
     void loss();
+    // The walk lost this page whole (it fails its checksum), its header still read: the counting starts
+    // over, and where the header says the page's audio ends, the link's audio ran, lost with the page.
+    void lost(const SGranulePage& page);
 
     bool startKnown() const { return mStartKnown; }
     // The granule of the link's sample 0, and the decoded samples its granules place before it.
     SInt64 getStart() const { return mStart; }
     UInt64 getPreRoll() const { return mPreRoll; }
+    // The link's samples from its sample 0 to where the last page that told a count of samples ended its
+    // audio (that of pages lost on the way among them): none where no page did.
+    UInt64 getLength() const;
 
 private:
     bool mStartKnown = false;
@@ -125,7 +141,64 @@ private:
     // optimiser of the thread-checking build can't see an optional's value set.
     bool mHasWritten = false;
     SInt64 mWritten = 0;
+    // Where the last page that told a count of samples ended its audio.
+    bool mHasEnd = false;
+    SInt64 mEnd = 0;
 };
+
+// What a walk states of a page of a part whose audio it did not decode: its bytes, and the granule its header
+// gives.
+struct SUndecodedPage
+{
+    UInt64 mBytes = 0;
+    SInt64 mGranule = 0;
+};
+
+// The samples a part whose audio was not decoded (its header can't be read) is taken to hold: as far as the
+// last of its granules that is a count of samples, and no more than its bytes could hold at the most
+// samples a byte can decode to, so that a damaged granule can't make the stream last for days.
+UInt64 getUndecodedPartLength(std::span<const SUndecodedPage> pages, UInt64 mostSamplesPerByte);
+
+// What a walk states of one part of a chain: a stream with its own header, following the one before it in
+// the file.
+struct SChainPart
+{
+    // The walk decoded the part's audio: its length is where its units placed its end. Otherwise (its header
+    // can't be read, or the walk went no further) it is the length its granules tell
+    // (getUndecodedPartLength).
+    bool mDecoded = false;
+    UInt64 mLength = 0;
+    // Its header's channels and rate, where it was decoded.
+    UInt32 mChannels = 0;
+    UInt64 mRate = 0;
+};
+
+struct SChainPartPlace
+{
+    // Where the part's sample 0 plays.
+    UInt64 mStart = 0;
+    // A read is refused at the part, never delivering its audio as the first part's.
+    bool mRefused = false;
+};
+
+struct SChainTimeline
+{
+    // Every part, in file order.
+    std::vector<SChainPartPlace> mPlaces;
+    // The parts that can be read: those before the first one that was not decoded.
+    size_t mReadableParts = 0;
+    // Where the audio that can be read ends, and the stream's length, that of the parts after it among it.
+    UInt64 mReadableEnd = 0;
+    UInt64 mSamples = 0;
+};
+
+// Where the parts of a chain play: each right after the one before it in the file, by its whole length,
+// whatever its own granules or numbers say of its start. A part of other channels or another rate than the
+// first keeps its place but is refused (its audio would read as other frames, or at the first part's
+// speed); the parts after it play. The first part that was not decoded ends what can be read, as other
+// readers end it; its audio and that of every part after it still count in the length, so that a read
+// ending before them is told as ending short, never taken for the whole stream.
+SChainTimeline placeChainParts(std::span<const SChainPart> parts);
 
 // What a stream states of a part's ends: the samples an encoder put before its audio (priming) and after
 // it (padding), and the samples by which a decoder's output lags its input, which move both later. The

@@ -1,6 +1,6 @@
 // Where a stream's units play, from what each format's walk states of them: a part begun, audio lost, a
 // claim that is wrong, and what is trimmed at a part's ends, for frames that claim their place by number,
-// pages placed by their granules and frames that claim none.
+// pages placed by their granules (alone, or in links chained one after another) and frames that claim none.
 #include "media/StreamTimeline.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +18,8 @@ enum class EClaims
     kNumbers,
     // By the granule their audio ends at, as Ogg Vorbis pages do.
     kGranules,
+    // So, in links chained one after another in the file, each with its own header, as chained Ogg Vorbis.
+    kChainedGranules,
     // Not at all, as MP3 frames: only the part's ends are stated.
     kNone,
     // Not at all, with a header that states its part's size (an MP3 VBR header's frames and bytes): whether
@@ -35,6 +37,13 @@ struct SStatedUnit
     bool mEndsLink = false;
     // Of a page: the last packet's samples.
     SInt64 mLastPacket = 0;
+    // Of a chained page: it failed its checksum, its header read; its bytes.
+    bool mLost = false;
+    UInt64 mBytes = 0;
+    // Of a chained link's first page (mBeginsPart, or the first of all): its header can't be read, and
+    // its rate.
+    bool mUndecodable = false;
+    UInt64 mRate = 44100;
 };
 
 struct STimelineCase
@@ -54,6 +63,8 @@ struct STimelineCase
     UInt64 mGapFrames = 0;
     // Of kStatedSize: what the walk states of the part's size; mEnds gives its stated ends.
     SStatedPartSize mStatedSize = {};
+    // Where what can be read of a chain ends.
+    UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
 };
 
 struct STimelineOutcome
@@ -61,7 +72,73 @@ struct STimelineOutcome
     std::vector<SInt64> mPlayedUntil;
     std::vector<size_t> mLossesTold;
     SAudioStreamTrim mTrim;
+    UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
 };
+
+// The most samples a byte of a link whose header can't be read is taken to hold.
+constexpr UInt64 kSamplesPerByte = 8;
+
+// A chain of granule-placed links, each decoded page by page as a walk meets it, or (its header unreadable)
+// told by its pages' granules and bytes; then placed one after another.
+void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
+{
+    std::vector<std::vector<size_t>> links;
+    for (size_t i = 0; i < test.mUnits.size(); i++) {
+        if (links.empty() || test.mUnits[i].mBeginsPart)
+            links.emplace_back();
+        links.back().push_back(i);
+    }
+    std::vector<CGranuleTimeline> timelines(links.size());
+    std::vector<SChainPart> parts;
+    // Where each page's audio ends on its link's granules; -1 where it places nothing.
+    std::vector<SInt64> ends(test.mUnits.size(), -1);
+    for (size_t link = 0; link < links.size(); link++) {
+        const SStatedUnit& head = test.mUnits[links[link].front()];
+        if (head.mUndecodable) {
+            std::vector<SUndecodedPage> pages;
+            for (size_t i : links[link])
+                pages.push_back({test.mUnits[i].mBytes, test.mUnits[i].mClaim});
+            parts.push_back({false, getUndecodedPartLength(pages, kSamplesPerByte)});
+            continue;
+        }
+        CGranuleTimeline& timeline = timelines[link];
+        SInt64 decoded = 0;
+        for (size_t i : links[link]) {
+            const SStatedUnit& unit = test.mUnits[i];
+            const SGranulePage page = {isStreamSampleCount(unit.mClaim), unit.mClaim, decoded + unit.mSamples,
+                                       unit.mLastPacket, unit.mEndsLink};
+            if (unit.mLost) {
+                timeline.lost(page);
+                decoded = 0;
+                continue;
+            }
+            if (unit.mAfterLoss) {
+                timeline.loss();
+                decoded = 0;
+            }
+            decoded += unit.mSamples;
+            SInt64 end = 0;
+            if (!timeline.place({page.mToldEnd, unit.mClaim, decoded, unit.mLastPacket, unit.mEndsLink}, end))
+                continue;
+            decoded = 0;
+            ends[i] = isStreamSampleCount(end) ? end : -1;
+        }
+        parts.push_back({true, timeline.getLength(), 2, head.mRate});
+    }
+    const SChainTimeline chain = placeChainParts(parts);
+    EXPECT_EQ(chain.mPlaces.size(), parts.size());
+    for (size_t link = 0; link < links.size(); link++) {
+        const bool plays = (link < chain.mReadableParts) && !chain.mPlaces[link].mRefused;
+        for (size_t i : links[link])
+            outcome.mPlayedUntil.push_back((plays && (ends[i] >= 0))
+                                               ? SInt64(chain.mPlaces[link].mStart) + ends[i] -
+                                                     timelines[link].getStart()
+                                               : -1);
+    }
+    outcome.mTrim.mLeadingFrames = timelines.empty() ? 0 : timelines.front().getPreRoll();
+    outcome.mTrim.mFrameCount = chain.mSamples;
+    outcome.mReadableEnd = chain.mReadableEnd;
+}
 
 STimelineOutcome sPlace(const STimelineCase& test)
 {
@@ -113,6 +190,9 @@ STimelineOutcome sPlace(const STimelineCase& test)
             outcome.mTrim.mFrameCount = UInt64(ends.back() - timeline.getStart());
         break;
     }
+    case EClaims::kChainedGranules:
+        sPlaceChain(test, outcome);
+        break;
     case EClaims::kNone:
         outcome.mTrim = trimPartEnds(test.mEnds);
         break;
@@ -241,6 +321,75 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          {},
          0,
          4000},
+        // Links of granule-placed pages chained one after another.
+        {.mName =
+             "chained: each link plays right after the one before, whatever its granules say of its start",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000, false, false, true},
+                    {kPage, 600, true},
+                    {kPage, 1600, false, false, true},
+                    {kPage, 5600, true},
+                    {kPage, 6600, false, false, true}},
+         .mPlayedUntil = {1000, 2000, 2600, 3600, 4600, 5600},
+         .mLength = 5600,
+         .mReadableEnd = 5600},
+        {.mName =
+             "chained: a link at another rate keeps its place but is refused, and the link after it plays",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits =
+             {{kPage, 1000},
+              {kPage, 2000, false, false, true},
+              {.mSamples = kPage, .mClaim = 1000, .mBeginsPart = true, .mEndsLink = true, .mRate = 48000},
+              {kPage, 1000, true},
+              {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, 4000, 5000},
+         .mLength = 5000,
+         .mReadableEnd = 5000},
+        {.mName =
+             "chained: a link whose header can't be read ends what can be read; it and the links after it "
+             "count in the length as their granules tell",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000, false, false, true},
+                    {.mClaim = 0, .mBeginsPart = true, .mBytes = 100, .mUndecodable = true},
+                    {.mClaim = 1500, .mEndsLink = true, .mBytes = 400},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1, -1},
+         .mLength = 2000 + 1500 + 2000,
+         .mReadableEnd = 2000},
+        {.mName = "chained: an unreadable link's granules count no more than its bytes could hold",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000, false, false, true},
+                    {.mClaim = 0, .mBeginsPart = true, .mBytes = 100, .mUndecodable = true},
+                    {.mClaim = SInt64(1) << 40, .mEndsLink = true, .mBytes = 100}},
+         .mPlayedUntil = {1000, -1, -1},
+         .mLength = 1000 + 200 * kSamplesPerByte,
+         .mReadableEnd = 1000},
+        {.mName = "chained: an unreadable link's granule that is no count of samples counts nothing",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000, false, false, true},
+                    {.mClaim = 0, .mBeginsPart = true, .mBytes = 100, .mUndecodable = true},
+                    {.mClaim = 700, .mBytes = 100},
+                    {.mClaim = SInt64(1) << 60, .mEndsLink = true, .mBytes = 100}},
+         .mPlayedUntil = {1000, -1, -1, -1},
+         .mLength = 1000 + 700,
+         .mReadableEnd = 1000},
+        {.mName = "granules: a link's last page lost still ends the link where its header says",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000},
+                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true}},
+         .mPlayedUntil = {1000, 2000, -1},
+         .mLength = 3000,
+         .mReadableEnd = 3000},
+        {.mName = "granules: after a loss, a granule that is no count of samples ends nothing",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000}, {.mSamples = kPage, .mClaim = SInt64(1) << 60, .mAfterLoss = true}},
+         .mPlayedUntil = {1000, -1},
+         .mLength = 1000,
+         .mReadableEnd = 1000},
         // Frames that claim nothing: a header states the first part's ends.
         {"stated ends: the priming and padding of a counted part",
          EClaims::kNone,
@@ -329,5 +478,6 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
         EXPECT_EQ(outcome.mTrim.mFrameCount, test.mLength);
         EXPECT_EQ(outcome.mTrim.mGapPosition, test.mGapPosition);
         EXPECT_EQ(outcome.mTrim.mGapFrames, test.mGapFrames);
+        EXPECT_EQ(outcome.mReadableEnd, test.mReadableEnd);
     }
 }

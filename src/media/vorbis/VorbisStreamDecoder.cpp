@@ -14,8 +14,9 @@
 
 namespace {
 
-// Granule positions beyond this are no count of samples a stream could hold: a damaged page's, passed over.
-constexpr SInt64 kMostGranule = SInt64(1) << 52;
+// The most samples a byte of a link's pages could decode to: a packet of every byte, each of the longest
+// blocks.
+constexpr UInt64 kMostSamplesPerByte = 4096;
 // The samples the packets of one page decode to at the most: 255 packets of the longest blocks, 8 channels.
 constexpr size_t kMostChunkSamples = size_t(255) * 4096 * 8;
 
@@ -27,22 +28,17 @@ bool sIsVorbisStart(const SOggPage& page)
 
 bool sHasGranule(const SOggPage& page)
 {
-    return (page.mGranule >= 0) && (page.mGranule <= kMostGranule);
+    return isStreamSampleCount(page.mGranule);
 }
 
-// The frames a link's granules tell of, where its headers can't be read to count its packets: from 0 to
-// the last granule its pages give, and no more than its pages could hold (a packet of every byte, each of
-// the longest blocks), so that a damaged granule can't make the stream last for days.
-UInt64 sGranuleSpan(const std::vector<SOggPage>& pages, const std::vector<size_t>& linkPages)
+// What the pages of a link whose audio is not decoded say of its length.
+UInt64 sUndecodedLength(const std::vector<SOggPage>& pages, const std::vector<size_t>& linkPages)
 {
-    SInt64 last = 0;
-    UInt64 bytes = 0;
-    for (size_t index : linkPages) {
-        bytes += pages[index].mLength;
-        if (sHasGranule(pages[index]))
-            last = pages[index].mGranule;
-    }
-    return std::min(UInt64(last), bytes * 4096);
+    std::vector<SUndecodedPage> stated;
+    stated.reserve(linkPages.size());
+    for (size_t index : linkPages)
+        stated.push_back({pages[index].mLength, pages[index].mGranule});
+    return getUndecodedPartLength(stated, kMostSamplesPerByte);
 }
 
 ResultCode sVorbisResult(int result)
@@ -146,8 +142,10 @@ struct CVorbisStreamDecoder::SLinkPlace
     // Decoded frames its granules place before its sample 0 (a cut's pre-roll).
     UInt64 mPreRoll = 0;
     UInt64 mLength = 0;
-    // Where its sample 0 stands on the stream's timeline.
+    // Where its sample 0 stands on the stream's timeline, and whether a read is refused at it (a link of
+    // other channels or another rate than the first).
     UInt64 mTimelineStart = 0;
+    bool mRefused = false;
 };
 
 struct CVorbisStreamDecoder::SLink : SLinkPlace
@@ -283,8 +281,8 @@ struct CVorbisStreamDecoder::SLinkWalk
     bool take(SOggPage& page, const std::vector<UInt8>* bytes, UInt64& audioBytes);
     // Whether the headers were all read and can be decoded.
     bool headersRead() const { return mHeadersRead; }
-    // Where the link ends on the stream's timeline, its start there given: its length set.
-    void finish(UInt64 timelineStart, const std::vector<SOggPage>& pages);
+    // The link's length, as its timeline placed its pages.
+    UInt64 length() const { return mTimeline.getLength(); }
 
 private:
     bool takeHeaders(const SOggPage& page, const std::vector<UInt8>* bytes);
@@ -354,6 +352,7 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
     }
     if (bytes == nullptr) {
         mHasSequence = false;
+        mTimeline.lost({sHasGranule(page), page.mGranule, 0, 0, (page.mFlags & SOggPage::kEnd) != 0});
         return;
     }
     mSequence = page.mSequence;
@@ -389,18 +388,6 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
     mDecoded = 0;
 }
 
-void CVorbisStreamDecoder::SLinkWalk::finish(UInt64 timelineStart, const std::vector<SOggPage>& pages)
-{
-    SInt64 last = mLink.mStartGranule;
-    for (size_t page = mLink.mFirstAudio; page < mLink.mPages.size(); page++) {
-        const SOggPage& audio = pages[mLink.mPages[page]];
-        if (sHasGranule(audio))
-            last = audio.mGranule;
-    }
-    mLink.mLength = UInt64(std::max<SInt64>(0, last - mLink.mStartGranule));
-    mLink.mTimelineStart = timelineStart;
-}
-
 ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read,
                                       const std::optional<SAudioStreamIdentity>& identity)
 {
@@ -431,16 +418,13 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     std::unique_ptr<SLinkWalk> walking;
     // The first link whose headers can't be read, where there is one: it ends what can be read.
     std::optional<size_t> unreadableLink;
-    UInt64 timeline = 0;
     auto finishLink = [&] {
         if (!walking)
             return;
-        if (walking->headersRead()) {
-            walking->finish(timeline, mPages);
-            timeline += current->mLength;
-        } else {
+        if (walking->headersRead())
+            current->mLength = walking->length();
+        else
             unreadableLink = mLinks.size() - 1;
-        }
         walking.reset();
     };
     walkWholeOggPages(fileLength, read, [&](const SOggPage& found, const std::vector<UInt8>* bytes) {
@@ -485,29 +469,39 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     if (given || (unreadableLink == size_t(0)))
         mLinks.clear();
 
-    UInt64 unreadable = 0;
-    CString lostLinks;
-    if (unreadableLink && (*unreadableLink > 0)) {
-        // A link that can't be read ends the readable stream before it, as other readers end it. Its audio
-        // and that of the links after it, as far as their granules say, still count in the stream's length:
-        // a read that ends before them is told as ending short, never taken for the whole of it.
-        const size_t index = *unreadableLink;
-        for (size_t rest = index; rest < mLinks.size(); rest++)
-            unreadable += sGranuleSpan(mPages, mLinks[rest]->mPages);
-        lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(index + 1)) +
-                    CString(" of the chain can't be read: the stream ends before it, and ") +
-                    CString(unreadable) + CString(" sample frames its granules tell of are lost");
-        LogWarning(lostLinks, CString());
-        mLinks.resize(index);
+    // Each link as the walk found it: decoded up to the first whose headers can't be read, which the walk
+    // went no further than; the chain's timeline places them (media/StreamTimeline.h).
+    std::vector<SChainPart> parts;
+    for (size_t index = 0; index < mLinks.size(); index++) {
+        const SLink& link = *mLinks[index];
+        if (unreadableLink && (index >= *unreadableLink))
+            parts.push_back({false, sUndecodedLength(mPages, link.mPages)});
+        else
+            parts.push_back({true, link.mLength, UInt32(std::max(link.mInfo.channels, 0)),
+                             UInt64(std::max(link.mInfo.rate, 0L))});
     }
+    const SChainTimeline chain = placeChainParts(parts);
+    for (size_t index = 0; index < chain.mReadableParts; index++) {
+        mLinks[index]->mTimelineStart = chain.mPlaces[index].mStart;
+        mLinks[index]->mRefused = chain.mPlaces[index].mRefused;
+    }
+    CString lostLinks;
+    if ((chain.mReadableParts > 0) && (chain.mReadableParts < mLinks.size())) {
+        lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(chain.mReadableParts + 1)) +
+                    CString(" of the chain can't be read: the stream ends before it, and ") +
+                    CString(chain.mSamples - chain.mReadableEnd) +
+                    CString(" sample frames its granules tell of are lost");
+        LogWarning(lostLinks, CString());
+    }
+    mLinks.resize(chain.mReadableParts);
     if (!vorbisFound || mLinks.empty())
         return sVorbisResult(OV_ENOTVORBIS);
 
     mTimeline = SAudioStreamTrim();
     mTimeline.mOrigin = UInt64(mLinks.front()->mStartGranule);
     mTimeline.mLeadingFrames = mLinks.front()->mPreRoll;
-    mTimeline.mFrameCount = timeline + unreadable;
-    mReadableEnd = timeline;
+    mTimeline.mFrameCount = chain.mSamples;
+    mReadableEnd = chain.mReadableEnd;
     if (identity) {
         auto map = std::make_shared<SMap>();
         map->mPages = mPages;
@@ -527,10 +521,8 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
 {
     SState& state = *mState;
     SLink& link = *mLinks[linkIndex];
-    // A link of other channels would be read as other frames, one at another rate at the first link's
-    // speed: whoever reads to it or into it is refused there.
-    const SLink& first = *mLinks.front();
-    if ((link.mInfo.channels != first.mInfo.channels) || (link.mInfo.rate != first.mInfo.rate)) {
+    // Whoever reads to a refused link or into it is refused there.
+    if (link.mRefused) {
         mRefusedLink = linkIndex;
         return sVorbisResult(OV_EBADLINK);
     }
