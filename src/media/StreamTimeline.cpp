@@ -133,13 +133,22 @@ void CGranuleTimeline::loss()
     mLostBeforeStart = mLostBeforeStart || !mStartKnown;
 }
 
-void CGranuleTimeline::lost(const SGranulePage& page)
+void CGranuleTimeline::lost(const SGranulePage& page, UInt64 mostSamples)
 {
     loss();
-    if (page.mToldEnd && isStreamSampleCount(page.mGranule)) {
+    if (!page.mToldEnd || !isStreamSampleCount(page.mGranule))
+        return;
+    if (!mHasEnd) {
         mEnd = page.mGranule;
         mHasEnd = true;
+        return;
     }
+    // The page's audio ran past the end counted so far, by as much as its granule says where the bytes
+    // could hold it, and by a sample at least: a read ending before the page is then told as short. Both
+    // bounds are within 2^53, so nothing overflows.
+    const SInt64 most =
+        mEnd + std::max<SInt64>(1, SInt64(std::min<UInt64>(mostSamples, UInt64(kMostStreamSamples))));
+    mEnd = std::clamp(page.mGranule, mEnd + 1, most);
 }
 
 UInt64 CGranuleTimeline::getLength() const

@@ -117,8 +117,10 @@ public:
     // The walk lost pages or a packet: the counting starts over at the next page that tells its end.
     void loss();
     // The walk lost this page whole (it fails its checksum), its header still read: the counting starts
-    // over, and where the header says the page's audio ends, the link's audio ran, lost with the page.
-    void lost(const SGranulePage& page);
+    // over, and where the header says the page's audio ends, the link's audio ran, lost with the page. The
+    // header failed its checksum too: its granule moves the end on by no more than the page's bytes could
+    // hold (mostSamples), never back, and by a sample at least (the page held audio).
+    void lost(const SGranulePage& page, UInt64 mostSamples);
 
     bool startKnown() const { return mStartKnown; }
     // The granule of the link's sample 0, and the decoded samples its granules place before it.

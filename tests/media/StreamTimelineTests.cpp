@@ -12,8 +12,7 @@
 namespace {
 
 // How the units of a case claim their place.
-enum class EClaims
-{
+enum class EClaims {
     // By number, as FLAC frames do (numbers of units of their own size).
     kNumbers,
     // By the granule their audio ends at, as Ogg Vorbis pages do.
@@ -108,7 +107,7 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
             const SGranulePage page = {isStreamSampleCount(unit.mClaim), unit.mClaim, decoded + unit.mSamples,
                                        unit.mLastPacket, unit.mEndsLink};
             if (unit.mLost) {
-                timeline.lost(page);
+                timeline.lost(page, unit.mBytes * kSamplesPerByte);
                 decoded = 0;
                 continue;
             }
@@ -380,10 +379,32 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
-                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true}},
+                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true, .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
          .mLength = 3000,
          .mReadableEnd = 3000},
+        // The lost page's header failed its checksum with it: a granule too high would make the link last
+        // for years, one too low would take back audio that was read.
+        {.mName = "granules: a lost last page's granule counts no more than its bytes could hold",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000},
+                    {.mSamples = kPage,
+                     .mClaim = SInt64(1) << 40,
+                     .mEndsLink = true,
+                     .mLost = true,
+                     .mBytes = 200}},
+         .mPlayedUntil = {1000, 2000, -1},
+         .mLength = 2000 + 200 * kSamplesPerByte,
+         .mReadableEnd = 2000 + 200 * kSamplesPerByte},
+        {.mName = "granules: a lost last page's granule before the audio read still ends the link past it",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000},
+                    {.mSamples = kPage, .mClaim = 500, .mEndsLink = true, .mLost = true, .mBytes = 200}},
+         .mPlayedUntil = {1000, 2000, -1},
+         .mLength = 2001,
+         .mReadableEnd = 2001},
         {.mName = "granules: after a loss, a granule that is no count of samples ends nothing",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000}, {.mSamples = kPage, .mClaim = SInt64(1) << 60, .mAfterLoss = true}},

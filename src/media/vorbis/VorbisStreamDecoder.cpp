@@ -352,7 +352,8 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
     }
     if (bytes == nullptr) {
         mHasSequence = false;
-        mTimeline.lost({sHasGranule(page), page.mGranule, 0, 0, (page.mFlags & SOggPage::kEnd) != 0});
+        mTimeline.lost({sHasGranule(page), page.mGranule, 0, 0, (page.mFlags & SOggPage::kEnd) != 0},
+                       page.mLength * kMostSamplesPerByte);
         return;
     }
     mSequence = page.mSequence;

@@ -264,8 +264,8 @@ TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
 }
 
 // A chained link of other channels would be read as other frames, one at another rate at the first link's
-// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one, or starts in
-// it, is refused there, naming it.
+// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one, or starts
+// in it, is refused there, naming it.
 TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
 {
     std::vector<UInt8> stereo = makeStream("stereo", 2, "-q 3 -s 11", 20000);
@@ -377,6 +377,35 @@ TEST_F(VorbisCodec, ALinkWhoseCodebooksCantBeBuiltEndsTheStreamBeforeIt)
     }
 }
 
+// The last page fails its checksum, its granule damaged with it: the page's audio is lost, and its granule is
+// no count to trust. Too high, the link must not last for years; too low, it must not take back the audio
+// read before it. Either way the read ends short of the length, and says so.
+TEST_F(VorbisCodec, ALostLastPageTellsNoLengthItsBytesCantHold)
+{
+    std::vector<std::vector<UInt8>> pages = sSplitPages(makeStream("song", 2, "-q 3", kVorbisFrames));
+    ASSERT_GT(pages.size(), 5u);
+    const size_t lastBytes = pages.back().size();
+    const SInt64 lastGranule =
+        SInt64(sLittle32(pages.back().data() + 6)) | (SInt64(sLittle32(pages.back().data() + 10)) << 32);
+    ASSERT_EQ(lastGranule, kVorbisFrames);
+    for (const auto& [name, granule] :
+         {std::pair("too high", lastGranule + (SInt64(1) << 40)), std::pair("too low", SInt64(1))}) {
+        SCOPED_TRACE(name);
+        std::vector<std::vector<UInt8>> damaged = pages;
+        for (size_t b = 0; b < 8; b++)
+            damaged.back()[6 + b] = UInt8(UInt64(granule) >> (8 * b));
+        SVorbisDecoder decoder(sJoinPages(damaged), 0);
+        const SInt64 length = decoder.mTrack.getDuration().getSampleCount();
+        ResultCode result = kNoError;
+        const size_t read = decoder.decodeAll(result).size() / (2 * 4);
+        EXPECT_LT(read, size_t(kVorbisFrames));
+        EXPECT_GT(length, SInt64(read));
+        EXPECT_LE(length, SInt64(read + lastBytes * 4096));
+        EXPECT_NE(result, kNoError);
+        EXPECT_NE(result, kEndOfDataError);
+    }
+}
+
 // The stream's audio packets paged anew, each page finishing the one packet begun on the page before and
 // beginning the next (legal paging, which no encoder here writes): a page's granule then tells where a
 // packet ends that can't be decoded from that page on its own.
@@ -391,7 +420,8 @@ std::vector<UInt8> sPagedPacketByPacket(const std::vector<UInt8>& stream)
         const size_t segments = page[26];
         size_t at = 27 + segments;
         for (size_t segment = 0; segment < segments; segment++) {
-            packet.insert(packet.end(), page.begin() + SInt64(at), page.begin() + SInt64(at + page[27 + segment]));
+            packet.insert(packet.end(), page.begin() + SInt64(at),
+                          page.begin() + SInt64(at + page[27 + segment]));
             at += page[27 + segment];
             if (page[27 + segment] < 255) {
                 packets.push_back(std::move(packet));
@@ -429,8 +459,8 @@ std::vector<UInt8> sPagedPacketByPacket(const std::vector<UInt8>& stream)
     // The part of each packet left for the next page: all but whole runs of 255 bytes of its start.
     size_t carried = 0;
     bool continues = false;
-    const SInt64 lastGranule = SInt64(sLittle32(pages.back().data() + 6)) |
-                               (SInt64(sLittle32(pages.back().data() + 10)) << 32);
+    const SInt64 lastGranule =
+        SInt64(sLittle32(pages.back().data() + 6)) | (SInt64(sLittle32(pages.back().data() + 10)) << 32);
     for (size_t index = 3; index < packets.size(); index++) {
         const std::vector<UInt8>& whole = packets[index];
         const bool lastPacket = index + 1 == packets.size();
@@ -439,7 +469,7 @@ std::vector<UInt8> sPagedPacketByPacket(const std::vector<UInt8>& stream)
         if (index > 3) {
             const std::vector<UInt8>& previous = packets[index - 1];
             body.assign(previous.begin() + SInt64(previous.size() - carried), previous.end());
-            for (size_t left = carried; ; left -= 255) {
+            for (size_t left = carried;; left -= 255) {
                 lacing.push_back(UInt8(std::min<size_t>(left, 255)));
                 if (left < 255)
                     break;
@@ -447,7 +477,7 @@ std::vector<UInt8> sPagedPacketByPacket(const std::vector<UInt8>& stream)
         }
         if (lastPacket) {
             body.insert(body.end(), whole.begin(), whole.end());
-            for (size_t left = whole.size(); ; left -= 255) {
+            for (size_t left = whole.size();; left -= 255) {
                 lacing.push_back(UInt8(std::min<size_t>(left, 255)));
                 if (left < 255)
                     break;
@@ -488,15 +518,16 @@ TEST_F(VorbisCodec, PagesThatEachFinishOnlyThePacketBegunBeforeAreReadFromEveryP
     const std::vector<Float32> whole = sFloats(decoder.decodeAll(result));
     EXPECT_EQ(result, kEndOfDataError);
     ASSERT_EQ(whole.size(), size_t(20000) * 2);
-    for (SInt64 position : {SInt64(100), SInt64(1500), SInt64(4000), SInt64(9999), SInt64(15000), SInt64(19990)}) {
+    for (SInt64 position :
+         {SInt64(100), SInt64(1500), SInt64(4000), SInt64(9999), SInt64(15000), SInt64(19990)}) {
         SCOPED_TRACE(position);
         CAudioData data(4000);
         ASSERT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
                                                 CTimeInfo(CTimeInfo::kFormatSamples, position, 44100)}),
                   kNoError);
-        const std::vector<Float32> read = sFloats(std::vector<UInt8>(
-            static_cast<const UInt8*>(data.getBytes()),
-            static_cast<const UInt8*>(data.getBytes()) + data.getUsedByteCount()));
+        const std::vector<Float32> read =
+            sFloats(std::vector<UInt8>(static_cast<const UInt8*>(data.getBytes()),
+                                       static_cast<const UInt8*>(data.getBytes()) + data.getUsedByteCount()));
         ASSERT_FALSE(read.empty());
         for (size_t i = 0; (i < read.size()) && (size_t(position) * 2 + i < whole.size()); i++)
             ASSERT_NEAR(read[i], whole[size_t(position) * 2 + i], 1e-5) << i;
