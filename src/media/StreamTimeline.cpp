@@ -138,17 +138,19 @@ void CGranuleTimeline::lost(const SGranulePage& page, UInt64 mostSamples)
     loss();
     if (!page.mToldEnd || !isStreamSampleCount(page.mGranule))
         return;
+    const SInt64 held =
+        std::max<SInt64>(1, SInt64(std::min<UInt64>(mostSamples, UInt64(kMostStreamSamples))));
     if (!mHasEnd) {
-        mEnd = page.mGranule;
+        // No audio was counted before it: the link ran as far as its granule says, where the page's bytes
+        // could hold that much.
+        mEnd = std::min(page.mGranule, mStart + held);
         mHasEnd = true;
         return;
     }
     // The page's audio ran past the end counted so far, by as much as its granule says where the bytes
     // could hold it, and by a sample at least: a read ending before the page is then told as short. Both
     // bounds are within 2^53, so nothing overflows.
-    const SInt64 most =
-        mEnd + std::max<SInt64>(1, SInt64(std::min<UInt64>(mostSamples, UInt64(kMostStreamSamples))));
-    mEnd = std::clamp(page.mGranule, mEnd + 1, most);
+    mEnd = std::clamp(page.mGranule, mEnd + 1, mEnd + held);
 }
 
 UInt64 CGranuleTimeline::getLength() const

@@ -119,7 +119,8 @@ public:
     // The walk lost this page whole (it fails its checksum), its header still read: the counting starts
     // over, and where the header says the page's audio ends, the link's audio ran, lost with the page. The
     // header failed its checksum too: its granule moves the end on by no more than the page's bytes could
-    // hold (mostSamples), never back, and by a sample at least (the page held audio).
+    // hold (mostSamples), never back, and by a sample at least (the page held audio); where no end was
+    // counted yet, no further than those samples from the link's start.
     void lost(const SGranulePage& page, UInt64 mostSamples);
 
     bool startKnown() const { return mStartKnown; }
