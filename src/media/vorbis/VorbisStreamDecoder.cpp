@@ -307,6 +307,8 @@ private:
     SInt64 mDecoded = 0, mLastPacket = 0;
     int mLastBlock = 0;
     CGranuleTimeline mTimeline;
+    // The bytes of the link's audio pages read whole.
+    UInt64 mReadAudioBytes = 0;
 };
 
 bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes,
@@ -352,10 +354,17 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
     }
     if (bytes == nullptr) {
         mHasSequence = false;
+        // The lost page held at most four times the samples a byte that the link's pages read before it
+        // held: room for a quieter stretch, where its granule, damaged with it, could say days.
+        const UInt64 counted = mTimeline.getLength();
+        const UInt64 perByte = ((counted > 0) && (mReadAudioBytes > 0))
+                                   ? std::min(kMostSamplesPerByte, 4 * (counted / mReadAudioBytes + 1))
+                                   : kMostSamplesPerByte;
         mTimeline.lost({sHasGranule(page), page.mGranule, 0, 0, (page.mFlags & SOggPage::kEnd) != 0},
-                       page.mLength * kMostSamplesPerByte);
+                       page.mLength * perByte);
         return;
     }
+    mReadAudioBytes += page.mLength;
     mSequence = page.mSequence;
     mHasSequence = true;
     ogg_page view = sView(*bytes);

@@ -400,7 +400,7 @@ TEST_F(VorbisCodec, ALostLastPageTellsNoLengthItsBytesCantHold)
         const size_t read = decoder.decodeAll(result).size() / (2 * 4);
         EXPECT_LT(read, size_t(kVorbisFrames));
         EXPECT_GT(length, SInt64(read));
-        EXPECT_LE(length, SInt64(read + lastBytes * 4096));
+        EXPECT_LE(length, SInt64(read + lastBytes * 4096)) << length;
         EXPECT_NE(result, kNoError);
         EXPECT_NE(result, kEndOfDataError);
     }
