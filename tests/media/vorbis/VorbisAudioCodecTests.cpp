@@ -400,7 +400,9 @@ TEST_F(VorbisCodec, ALostLastPageTellsNoLengthItsBytesCantHold)
         const size_t read = decoder.decodeAll(result).size() / (2 * 4);
         EXPECT_LT(read, size_t(kVorbisFrames));
         EXPECT_GT(length, SInt64(read));
-        EXPECT_LE(length, SInt64(read + lastBytes * 4096)) << length;
+        // The page holds no more samples a byte than a few times what the pages before it held (about 3
+        // here), where any byte could decode to 4,096.
+        EXPECT_LE(length, SInt64(read + lastBytes * 32)) << length;
         EXPECT_NE(result, kNoError);
         EXPECT_NE(result, kEndOfDataError);
     }
