@@ -1941,6 +1941,14 @@ def make_timeline():
             else:
                 damaged[index][22] ^= 0x5A
             write("vorbis", name + "-read-at-positions.bin", b"\0" + b"".join(damaged) + picks)
+        # The last page failing its checksum, its granule damaged with it: too high by 2^40, or 1.
+        last = pages[-1]
+        granule = struct.unpack("<q", bytes(last[6:14]))[0]
+        for name, value in (("last-page-checksum-granule-too-high", granule + (1 << 40)),
+                            ("last-page-checksum-granule-too-low", 1)):
+            damaged = [bytearray(page) for page in pages]
+            damaged[-1][6:14] = struct.pack("<q", value)
+            write("vorbis", name + "-read-at-positions.bin", b"\0" + b"".join(damaged) + picks)
 
         run("flac", "-s", "-f", "-b", "1152", "-o", "n.flac", "n.wav")
         run("ffmpeg", "-v", "error", "-y", "-ss", "0.4", "-t", "0.8", "-i", "n.flac", "-c", "copy", "cut.flac")
