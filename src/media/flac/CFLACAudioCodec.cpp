@@ -433,10 +433,15 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
                     page = findOggPageMark(decoder, target);
             }
             // Such a stream's frames are found by the walk's map instead: decoding goes on from the last
-            // frame that plays at or before the target, not from the start.
+            // frame that plays at or before the target, not from the start. So are those of a native stream
+            // walked whole, whatever their numbers: libFLAC's search may come to a whole frame inside
+            // another frame's audio before the frame the walk found there.
+            const bool byMap =
+                inSequence || (!mRecord->mOggContainer && decoder.mLayout && decoder.mLayout->mFramesWalked &&
+                               !decoder.mLayout->mFrameMarks.empty());
             size_t markIndex = 0;
             const SFLACFrameMark* mark = nullptr;
-            if (inSequence && !fromStart) {
+            if (byMap && !fromStart) {
                 if (const std::optional<size_t> found = findFrameMark(decoder, target)) {
                     markIndex = *found;
                     mark = &decoder.mLayout->mFrameMarks[markIndex];
@@ -450,7 +455,7 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
             const bool libraryKnowsFrames =
                 mRecord->mOggContainer || !(decoder.mLayout && decoder.mLayout->mWalkPastHeader);
             const bool sought =
-                !fromStart && !inSequence && !page && libraryKnowsFrames &&
+                !fromStart && !byMap && !page && libraryKnowsFrames &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
             if (mark != nullptr)
                 page = std::pair(mark->mOffset, mark->mSample);
@@ -464,7 +469,7 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
                 data->clear();
             } else if (sought && !(decoder.mFrameDelivered && decoder.mDeliveredDamaged)) {
                 decoder.mPosition = target;
-            } else if ((mRecord->mOggContainer || sought || fromStart || inSequence || !libraryKnowsFrames) &&
+            } else if ((mRecord->mOggContainer || sought || fromStart || byMap || !libraryKnowsFrames) &&
                        restartDecoder(decoder)) {
                 // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
                 // the frames around it or no page holds audio at all; a seek may also land on a frame that

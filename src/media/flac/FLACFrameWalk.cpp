@@ -336,8 +336,8 @@ std::optional<UInt64> walkFLACFrames(const FLACReadAtProc& readAt, UInt64 stream
         at = end ? end : nextWholeFrame(*at + header->mLength);
     }
     const SStreamUnitTimeline timeline = placeStreamUnits(frames);
+    marks = markFLACFrames(frames, timeline);
     if (!timeline.mMoved)
         return std::nullopt;
-    marks = markFLACFrames(frames, timeline);
     return timeline.mSamples;
 }

@@ -66,7 +66,8 @@ EFLACNumbering checkFLACNumbering(const FLACReadAtProc& readAt, UInt64 streamLen
 // (FLACFrameTimeline.h), where a frame's number doesn't follow the one before it somewhere: streams joined
 // one after another (ffmpeg's concat copy of two encodes, each numbering its frames from 0, or of two cuts,
 // each keeping its numbers), or frames lost or out of order. Their numbers alone place no frame then. None
-// where every frame's number follows the one before it. Past a frame whose end isn't found (damage), the
-// walk goes on at the next whole frame.
+// where every frame's number follows the one before it. The marks hold every frame the walk found, wherever
+// it plays, in either case. Past a frame whose end isn't found (damage), the walk goes on at the next whole
+// frame.
 std::optional<UInt64> walkFLACFrames(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
                                      const SFLACFrameBounds& bounds, std::vector<SFLACFrameMark>& marks);

@@ -92,8 +92,10 @@ struct SFLACHeaderLayout
     // frames first: libFLAC's seek by number would find such a part's frame at the number, not where the
     // frame plays.
     bool mNumbersProven = false;
-    // Where the frames of such a stream stand, every one in order: a read from a position decodes from
-    // the last frame that plays at or before it, where their numbers would place none.
+    // Where the frames of a walked stream stand, every one in order: a read from a position decodes from
+    // the last frame that plays at or before it, where their numbers would place none, and where they do
+    // (libFLAC's search by number may take a whole frame inside another frame's audio for the one it
+    // looks for).
     std::vector<SFLACFrameMark> mFrameMarks;
     // Whether audio was lost before the first frame that can be read (in Ogg, an audio page before it that
     // failed its checksum or is missing): that frame stands at its own number, and a read from the start
