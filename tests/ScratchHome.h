@@ -26,6 +26,7 @@ public:
         // Death-test children find the folder of their parent in the environment.
         if (const char* inherited = std::getenv(variable)) {
             mPath = inherited;
+            sPath = mPath;
             return;
         }
         const char* base = std::getenv("TMPDIR");
@@ -34,6 +35,7 @@ public:
         if (::mkdtemp(pattern.data()) == nullptr)
             std::abort();
         mPath = pattern;
+        sPath = mPath;
         mOwned = true;
         ::setenv(variable, mPath.c_str(), 1);
         ::setenv("HOME", (mPath + "/home").c_str(), 1);
@@ -56,9 +58,12 @@ public:
 
     // Whether the process has its scratch folders already.
     static bool isMade() { return sMade; }
+    // The scratch folder of the process, which its death-test children share.
+    static const std::string& path() { return sPath; }
 
 private:
     static inline bool sMade = false;
+    static inline std::string sPath;
     std::string mPath;
     bool mOwned = false;
 };

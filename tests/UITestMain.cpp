@@ -5,6 +5,7 @@
 // there too. Playback goes to the null audio device. The resources come from the source tree. Death tests run
 // in a freshly started copy of the executable, as in TestMain.cpp.
 #include "ScratchHome.h"
+#include "ThreadUse.h"
 #include "platform/ApplicationBundle.h"
 
 #include <QApplication>
@@ -20,9 +21,12 @@
 
 int main(int argc, char** argv)
 {
+    bool deathTestChild = false;
     for (int i = 1; i < argc; i++)
-        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) {
             dup2(STDERR_FILENO, STDOUT_FILENO);
+            deathTestChild = true;
+        }
 
     // The home and the user's folders of the run's own, before anything (the toolkit above all) looks for
     // them: a test that saves a setting must not change those of whoever runs the tests.
@@ -43,5 +47,6 @@ int main(int argc, char** argv)
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     testing::InitGoogleTest(&argc, argv);
+    threaduse::installListener(deathTestChild);
     return RUN_ALL_TESTS();
 }

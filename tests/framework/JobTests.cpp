@@ -5,6 +5,7 @@
 #include "toolbox/Date.h"
 
 #include "../LogCapture.h"
+#include "../ThreadUse.h"
 #include "FrameworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,11 @@
 #include <string>
 #include <thread>
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
 using namespace frameworktest;
 using namespace std::chrono_literals;
-
-// Thread creation that fails on request: the next pthread_create answers the error number stored here.
-// Everything else reaches the real call.
-static std::atomic<int> sNextThreadCreationError{0};
-
-extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
-                              void* argument) noexcept
-{
-    if (int error = sNextThreadCreationError.exchange(0))
-        return error;
-    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
-    static Create sCreate = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
-    return sCreate(thread, attributes, body, argument);
-}
 
 namespace {
 
@@ -430,7 +416,7 @@ TEST(ThreadJob, AFailedThreadCreationPostsTheFinishedEvent)
 {
     CJobListener listener;
     CTestJob job("Unborn", CThreadX::kFlagsPostEvents, &listener);
-    sNextThreadCreationError = EAGAIN;
+    threaduse::failNextThreadCreation(EAGAIN);
     CLogCapture captured;
     EXPECT_EQ(job.start(), makePOSIXResultCode(EAGAIN));
     std::string log = captured.take();
