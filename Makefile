@@ -14,14 +14,11 @@ export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_f
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: deps fuzz-deps run test build-release build-test build-bench build-fuzz build-test-threads test-threads \
+.PHONY: deps run test build-release build-test build-bench build-fuzz build-test-threads test-threads \
 	bench fuzz clean format
 
 deps:
 	@scripts/install-deps
-
-fuzz-deps:
-	@scripts/install-deps --fuzz
 
 # The application's build holds only what it runs: no tests, no benchmarks.
 build-release: deps
@@ -34,9 +31,17 @@ build-bench: deps
 		-DBRINDLEWOOD_BENCH=ON $(LAUNCHER) >/dev/null
 	@cmake --build build/bench -j $(JOBS)
 
+# The sanitizer trees are compiled by clang: the tests' build takes half the processor time GCC's took, for
+# the same checks. `make run` stays GCC's, optimised. A tree another compiler configured is configured
+# afresh: CMake would start it over itself, without the options given with the change.
+SANITIZER_COMPILERS := -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+fresh-if-not-clang = if [ -f $(1)/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$$' $(1)/CMakeCache.txt; \
+	then rm -rf $(1)/CMakeCache.txt $(1)/CMakeFiles; fi
+
 build-test: deps
+	@$(call fresh-if-not-clang,build/test)
 	@cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE=ON -DBRINDLEWOOD_TESTS=ON \
-		$(LAUNCHER) >/dev/null
+		$(SANITIZER_COMPILERS) $(LAUNCHER) >/dev/null
 	@cmake --build build/test -j $(JOBS)
 
 run: build-release
@@ -59,15 +64,16 @@ test: build-test
 THREAD_TEST_TARGETS := platform_tests toolbox_tests framework_tests library_tests processing_tests jobs_tests \
 	views_tests panels_tests app_tests
 build-test-threads: deps
+	@$(call fresh-if-not-clang,build/tsan)
 	@cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWOOD_SANITIZE_THREAD=ON \
-		-DBRINDLEWOOD_TESTS=ON $(LAUNCHER) >/dev/null
+		-DBRINDLEWOOD_TESTS=ON $(SANITIZER_COMPILERS) $(LAUNCHER) >/dev/null
 	@cmake --build build/tsan -j $(JOBS) --target $(THREAD_TEST_TARGETS)
 
 test-threads: build-test-threads
 	@scripts/run-thread-tests build/tsan $(JOBS)
 
 # The fuzz targets need the whole project built by clang with libFuzzer's coverage: a tree of its own.
-build-fuzz: fuzz-deps
+build-fuzz: deps
 	@CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 		-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DBRINDLEWOOD_FUZZ=ON \
 		-DBRINDLEWOOD_TESTS=OFF -DBRINDLEWOOD_BENCH=OFF $(LAUNCHER) >/dev/null

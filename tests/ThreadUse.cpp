@@ -48,6 +48,12 @@ void sMarkParent()
 
 } // namespace
 
+// The sanitizer's own pthread_create, which makes its record of each new thread. clang links the sanitizer
+// runtimes into the executable, where the definition below takes the place of theirs: theirs is called by
+// this name. With shared runtimes (GCC's), the definition after ours is theirs.
+extern "C" int __interceptor_pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                                            void* (*body)(void*), void* argument) __attribute__((weak));
+
 // Every thread the process starts (ours, the standard library's, Qt's, the codecs') comes through here: the
 // executables are linked with -rdynamic, so this definition comes before the C library's and the
 // sanitizers'.
@@ -59,6 +65,8 @@ extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attribute
     sCreated++;
     if (sMarksParent.load())
         sMarkParent();
+    if (__interceptor_pthread_create != nullptr)
+        return __interceptor_pthread_create(thread, attributes, body, argument);
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
     static Create sCreate = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
     return sCreate(thread, attributes, body, argument);

@@ -146,7 +146,7 @@ private:
                                             const ArchiveReferences* references2, UInt64& objectNumber);
 
     bool mReading;
-    UInt32 mReserved;
+    [[maybe_unused]] UInt32 mReserved;
     UInt32 mObjectRefSize;
 
     // The target or source.

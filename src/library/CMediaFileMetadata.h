@@ -46,10 +46,23 @@ public:
 
     void sort(int (*compareProc)(T* item1, T* item2, void* userData), void* userData = nullptr)
     {
-        CArray::sort(reinterpret_cast<CompareProc>(compareProc), userData);
+        // Called through a procedure of the array's own type: a call of the typed one through the untyped
+        // pointer type is undefined.
+        SCompareInfo info{compareProc, userData};
+        CArray::sort(sCompare, &info);
     }
 
 private:
+    struct SCompareInfo
+    {
+        int (*mProc)(T*, T*, void*);
+        void* mUserData;
+    };
+    static int sCompare(ItemRef item1, ItemRef item2, void* userData)
+    {
+        SCompareInfo* info = static_cast<SCompareInfo*>(userData);
+        return info->mProc(static_cast<T*>(item1), static_cast<T*>(item2), info->mUserData);
+    }
     static ItemRef sCopy(ItemRef item) { return new T(*static_cast<const T*>(item)); }
     static void sDispose(ItemRef item) { delete static_cast<T*>(item); }
 };

@@ -1,5 +1,7 @@
 #include "platform/MainLoop.h"
 
+#include "platform/SanitizerBuild.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,15 +24,6 @@
 // everything the queuing thread did before queuing comes before the call. Qt's slot object, which holds
 // the function handed to Qt, is handed over the same way (CSlotFunction), so that no report about it needs
 // a suppression that would also name the frames every queued procedure runs in.
-//
-// GCC tells a ThreadSanitizer build by __SANITIZE_THREAD__, clang by __has_feature.
-#if defined(__SANITIZE_THREAD__)
-#define BRINDLEWOOD_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define BRINDLEWOOD_THREAD_SANITIZER 1
-#endif
-#endif
 #if defined(BRINDLEWOOD_THREAD_SANITIZER)
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);

@@ -644,7 +644,7 @@ static std::shared_ptr<const SASCIITables> sBuildASCIITables(const std::string& 
 
         // Numbers collate where the digits do: the ten digits must follow one another with nothing else
         // of theirs in between, and carry no secondary or tertiary difference.
-        uint8_t zero = tables->mPrimary['0'];
+        uint8_t zero = tables->mPrimary[size_t('0')];
         bool numericValid = zero != 0;
         for (int d = 0; d < 10; d++)
             numericValid = numericValid && (tables->mPrimary['0' + d] == zero + d) &&

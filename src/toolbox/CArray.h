@@ -34,7 +34,10 @@ public:
     CArray& operator=(const CArray& other);
     ~CArray() override;
 
-    bool operator==(const CEquatable& other) const override { return *this == static_cast<const CArray&>(other); }
+    bool operator==(const CEquatable& other) const override
+    {
+        return *this == static_cast<const CArray&>(other);
+    }
     bool operator==(const CArray& other) const;
     bool operator!=(const CArray& other) const { return !(*this == other); }
 
@@ -111,10 +114,23 @@ public:
 
     void sort(int (*compareProc)(T item1, T item2, void* userData), void* userData = nullptr)
     {
-        CArray::sort(reinterpret_cast<CompareProc>(compareProc), userData);
+        // Called through a procedure of the array's own type: a call of the typed one through the untyped
+        // pointer type is undefined.
+        SCompareInfo info{compareProc, userData};
+        CArray::sort(sCompare, &info);
     }
 
 private:
+    struct SCompareInfo
+    {
+        int (*mProc)(T, T, void*);
+        void* mUserData;
+    };
+    static int sCompare(ItemRef item1, ItemRef item2, void* userData)
+    {
+        SCompareInfo* info = static_cast<SCompareInfo*>(userData);
+        return info->mProc(static_cast<T>(item1), static_cast<T>(item2), info->mUserData);
+    }
     static ItemRef sRef(T item) { return const_cast<void*>(static_cast<const void*>(item)); }
 };
 
@@ -150,10 +166,7 @@ public:
     const T& getLastItem() const { return *static_cast<const T*>(getLast()); }
 
     // Whether an equal value is held (by value, unlike the pointer identity of CArray::contains).
-    bool containsValue(const T& item) const
-    {
-        return getIndexOfValue(item).hasValue();
-    }
+    bool containsValue(const T& item) const { return getIndexOfValue(item).hasValue(); }
     TOptional<UInt32> getIndexOfValue(const T& item) const
     {
         for (UInt32 i = 0; i < getCount(); i++)
@@ -177,7 +190,8 @@ protected:
     }
 
 private:
-    struct SCompareInfo {
+    struct SCompareInfo
+    {
         int (*mProc)(const T&, const T&, void*);
         void* mUserData;
     };
@@ -259,7 +273,8 @@ public:
     }
 
 private:
-    struct SCompareInfo {
+    struct SCompareInfo
+    {
         int (*mProc)(const T&, const T&, void*);
         void* mUserData;
     };

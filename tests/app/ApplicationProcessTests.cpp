@@ -104,6 +104,15 @@ protected:
         return process;
     }
 
+    // Ends the process as the desktop session does (SIGTERM). One that has ended already has no ID: a kill of
+    // ID 0 would end the test's own process group, the test runner with it.
+    static void terminate(QProcess* process)
+    {
+        const pid_t id = pid_t(process->processId());
+        ASSERT_GT(id, 0) << "the application ended early";
+        ::kill(id, SIGTERM);
+    }
+
     // The exit status, or -1 when it did not end in time (a crash is -2).
     static int waitForExit(QProcess* process)
     {
@@ -172,7 +181,7 @@ TEST_F(ApplicationProcessTests, FileArgumentsAreImportedAndTheSessionsEndQuitsCl
     QProcess* process = start({"a.wav", "", "b.wav"});
     ASSERT_TRUE(waitForLog("HYAppDelegate - performAction: Import to Database")) << log();
     // Ended as the desktop session ends it (SIGTERM): the quit walk, not a kill.
-    ::kill(pid_t(process->processId()), SIGTERM);
+    terminate(process);
     EXPECT_EQ(waitForExit(process), 0) << process->readAllStandardError().toStdString() << log();
 }
 
@@ -206,7 +215,7 @@ TEST_F(ApplicationProcessTests, ASecondLaunchHandsItsFilesToTheFirstAndEnds)
     EXPECT_EQ(waitForExit(plain), 0);
     EXPECT_FALSE(first->waitForFinished(500));
 
-    ::kill(pid_t(first->processId()), SIGTERM);
+    terminate(first);
     EXPECT_EQ(waitForExit(first), 0) << log();
     EXPECT_FALSE(std::filesystem::exists(pathOf("runtime/Halcyra/Brindlewood.socket")));
 }

@@ -186,7 +186,7 @@ TEST_F(SearchWindowCommandsTest, ReturnInTheSearchFieldOnlySearchesWhicheverTabI
             activate();
             showTab(tab);
             button->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(uitest::pumpUntil([&] { return button->hasFocus(); }));
+            ASSERT_TRUE(uitest::pumpUntil([focused = button] { return focused->hasFocus(); }));
             dialogs.clear();
             QTest::keyClick(button, key);
             EXPECT_TRUE(uitest::pumpUntil([&] { return !dialogs.empty(); }));

@@ -285,7 +285,8 @@ TEST_F(ApplicationMetadataRegistration, ItemsWithTheirClassesNamesAndFlags)
         EXPECT_EQ(item->getFlags(), row.mFlags);
         // Clones keep their class, so that the registry's copies compute their values.
         std::unique_ptr<CMetadataItem> clone(item->clone());
-        EXPECT_EQ(std::type_index(typeid(*clone)), row.mClass);
+        const CMetadataItem& cloned = *clone;
+        EXPECT_EQ(std::type_index(typeid(cloned)), row.mClass);
     }
     EXPECT_EQ(
         static_cast<const CStringSpecialFormattingMetadataItem*>(mRegistry.getItem('FIda'))->getFormatWord(),

@@ -107,7 +107,9 @@ TEST(MetadataValueStorage, ObjectEqualityAssignmentAndClone)
     EXPECT_TRUE(other.isEqual(one));
     one.setUInt32('FlTy', 9);
     EXPECT_EQ(other.getUInt32('FlTy'), 5u);
-    other = other;
+    // Assigned itself, through another name of it.
+    const auto& itself = other;
+    other = itself;
     EXPECT_EQ(other.getUInt32('FlTy'), 5u);
     other = empty1;
     EXPECT_FALSE(other.hasMap());

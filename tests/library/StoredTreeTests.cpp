@@ -6,6 +6,8 @@
 
 #include "library/CMediaAssetSet.h"
 
+#include <version>
+
 using namespace assettest;
 using namespace storedtest;
 
@@ -72,7 +74,9 @@ TEST_F(StoredTree, EntriesThatAreNoDictionariesAreSkippedWithALogLine)
     CStoredFileBuilder file;
     UInt64 junk = file.string("junk"), seven = file.integer(7), yes = file.boolean(true);
     UInt64 fileInfo = file.dictionary(
-        {{"filename", file.string("one.wav")}, {"audioTracks", file.array({junk, file.dictionary({{"sampleRate", file.real(48000)}, {"channels", file.integer(2)}})})}});
+        {{"filename", file.string("one.wav")},
+         {"audioTracks", file.array({junk, file.dictionary({{"sampleRate", file.real(48000)},
+                                                            {"channels", file.integer(2)}})})}});
     UInt64 asset = file.dictionary({{"ID", file.integer(1)}, {"fileInfos", file.array({seven, fileInfo})}});
     UInt64 library = file.dictionary({
         {"name", file.string("Top")},
@@ -132,7 +136,15 @@ TEST_F(StoredTree, EntriesThatAreNoDictionariesAreSkippedWithALogLine)
         EXPECT_NE(log.find(std::string(reading) + " - warning \"Skipping"), std::string::npos)
             << reading << "\n"
             << log;
+        // The reading function, named by the compiler's source_location: qualified, or (clang 14 over
+        // libstdc++, SourceSite.h) by its own name.
+#if defined(__cpp_lib_source_location)
     EXPECT_NE(log.find("in CMediaAssetLibrary::CMediaAssetLibrary()"), std::string::npos) << log;
+#else
+    EXPECT_NE(log.find("which are not dictionaries\" when reading stored data, in CMediaAssetLibrary()"),
+              std::string::npos)
+        << log;
+#endif
 }
 
 // A file that names one child twice at each level stands for 2^levels nodes: read each time, twenty

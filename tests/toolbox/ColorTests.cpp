@@ -116,7 +116,9 @@ TEST(Color, DefaultIsBlackWithSaturationAndEqualityIsExact)
     CColor assigned;
     assigned = hsv;
     EXPECT_EQ(assigned, hsv);
-    assigned = assigned;
+    // Assigned itself, through another name of it.
+    const CColor& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned, hsv);
     EXPECT_FLOAT_EQ(assigned.getHue(), 90.0f);
 }

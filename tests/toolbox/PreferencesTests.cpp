@@ -14,11 +14,11 @@ using platform::TPLRef;
 
 namespace {
 
-constexpr SUInt32Pref kCountPref = {"count", 17};
-constexpr SSInt64Pref kBigPref = {"big", -3};
-constexpr SFloat32Pref kGainPref = {"gain", 0.5f};
-constexpr SFloat64Pref kRatePref = {"rate", 48000.0};
-const SStringPref kNamePref = {"name", CString("untitled")};
+constexpr SUInt32Pref kCountPref = {{"count"}, 17};
+constexpr SSInt64Pref kBigPref = {{"big"}, -3};
+constexpr SFloat32Pref kGainPref = {{"gain"}, 0.5f};
+constexpr SFloat64Pref kRatePref = {{"rate"}, 48000.0};
+const SStringPref kNamePref = {{"name"}, CString("untitled")};
 constexpr SPref kBytesPref = {"bytes"};
 constexpr SPref kSettingsPref = {"settings"};
 constexpr SPref kListPref = {"list"};

@@ -6,13 +6,14 @@
 #include "media/settings/SettingsWindowHooks.h"
 #include "media/vorbis/VorbisCommentFamily.h"
 #include "media/vorbis/VorbisStreamDecoder.h"
+#include "platform/SanitizerBuild.h"
 #include "toolbox/CLogFile.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 #include <vorbis/vorbisenc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BRINDLEWOOD_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -398,7 +399,7 @@ ResultCode CVorbisAudioCodec::startEncoder()
 
     vorbis_info_init(&record.mInfo);
     SVorbisEncoderParameters parameters = getVorbisEncoderParameters(record.mSettings);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BRINDLEWOOD_ADDRESS_SANITIZER)
     // libvorbis keeps a block of its set-up for more than two channels that vorbis_info_clear never frees:
     // not ours to free, and not to be reported as our leak.
     __lsan::ScopedDisabler libraryLeak;

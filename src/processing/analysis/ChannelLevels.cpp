@@ -135,6 +135,9 @@ size_t sAddSamplesSSE2(SChannelInfo* infos, UInt32 channels, const Float32* samp
 void addInterleavedSamples(SChannelInfo* infos, UInt32 channels, const Float32* samples, UInt32 frameCount)
 {
     const size_t count = size_t(frameCount) * channels;
+    // An empty slice may come without samples at all: no channel's pointer is to be made from it.
+    if (count == 0)
+        return;
     size_t i = 0;
 #if defined(__x86_64__)
     if (((channels == 1) || (channels == 2) || (channels == 4) || (channels == 8)) &&

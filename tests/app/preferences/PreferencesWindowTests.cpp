@@ -456,7 +456,7 @@ TEST_F(PreferencesWindowTest, OkAnnouncesInOrderAfterOneBatch)
     window().mGeneralProcessingLogErrorsAndContinueProcessingCheckBox->setChecked(true);
     // Background analysis turned off: the database stops it ('DBA2') as soon as the batch is written.
     window().mDatabaseAnalyzeAssetsCheckBox->setChecked(false);
-    CNoticeLog log([this] {
+    CNoticeLog log([] {
         return exists(domainPath()) && contentsOf(domainPath()).find("converterSilent") != std::string::npos;
     });
     PreferencesWindowController::setUpdateNotices(

@@ -120,7 +120,7 @@ TEST_F(ProcessorUnchangedLayout, AnUnspecifiedOrderKeepsATopCentre)
     ASSERT_EQ(topCentre.mMask, 0x83Fu);
     const std::string logs = convertInRuns(
         {{"7 - Unspecified Order of a top centre",
-          [this, &topCentre](const std::string& name) { makeFfmpegSource(topCentre, false, name); }, "wav",
+          [this](const std::string& name) { makeFfmpegSource(topCentre, false, name); }, "wav",
           topCentre.mSpeakers, topCentre.mMask}},
         kOutputTypes[0], 0x0007);
     EXPECT_EQ(sCount(logs, "is in no layout of"), 0u) << logs;

@@ -650,7 +650,7 @@ std::vector<STimelineRow> sMakeTimelineRows()
              std::pair(SInt64(20 * 4096), SInt64(21 * 4096))),
         sRow("FLAC", "flac", "the last frame damaged",
              sEdited("flac.flac",
-                     [length](std::vector<UInt8>& flac) {
+                     [](std::vector<UInt8>& flac) {
                          const size_t frame = sFLACFrameNumbered(flac, UInt64(length - 1) / 4096);
                          flac[frame + 100] ^= 0x55;
                          return frame > 0;

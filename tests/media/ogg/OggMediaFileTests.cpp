@@ -404,8 +404,8 @@ TEST_F(OggMediaFile, OggFLACOfOneAudioPageOrNoneAnswersEverySeekAsTheWholeDecode
         ASSERT_TRUE(CMediaFileRegistry::canIDFile(&file, &info, &metadata));
         std::unique_ptr<CMediaFile> reader = sOpenOggReader(file, info);
         ASSERT_NE(reader, nullptr);
-        auto expectedEnd = [&](SInt64 position) {
-            return (ffmpegEndsWell || (position >= kFrames)) ? kEndOfDataError
+        auto expectedEnd = [endsWell = ffmpegEndsWell](SInt64 position) {
+            return (endsWell || (position >= kFrames)) ? kEndOfDataError
                                                              : kMediaFileCouldNotReadAudioTrackError;
         };
         CLogCapture log;

@@ -1,9 +1,10 @@
 #include "AllocationCounter.h"
 
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
-#include <new>
+
+// The sanitizers' allocation hooks (sanitizer/allocator_interface.h, which GCC doesn't install).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*allocated)(const volatile void*, std::size_t),
+                                                         void (*freed)(const volatile void*));
 
 namespace {
 
@@ -11,30 +12,15 @@ std::atomic<bool> sCountingAllocations{false};
 std::atomic<pthread_t> sThread{};
 std::atomic<std::size_t> sCount{0};
 
-void sNote()
+// Called by the sanitizer's allocator for every block it hands out, on the allocating thread: it must not
+// allocate itself.
+void sNoteAllocation(const volatile void*, std::size_t)
 {
     if (sCountingAllocations.load(std::memory_order_relaxed) && pthread_equal(sThread.load(), pthread_self()))
         sCount.fetch_add(1);
 }
 
-void* sAllocate(std::size_t size)
-{
-    sNote();
-    void* pointer = std::malloc(size > 0 ? size : 1);
-    if (pointer == nullptr)
-        throw std::bad_alloc();
-    return pointer;
-}
-
-void* sAllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    sNote();
-    void* pointer = nullptr;
-    std::size_t align = std::max(std::size_t(alignment), sizeof(void*));
-    if (posix_memalign(&pointer, align, size > 0 ? size : 1) != 0)
-        throw std::bad_alloc();
-    return pointer;
-}
+void sNoteFree(const volatile void*) {}
 
 } // namespace
 
@@ -42,9 +28,12 @@ namespace allocationcounter {
 
 void countCurrentThread()
 {
+    // Installed once: the sanitizer keeps a handful of hooks and never removes one. Without it nothing is
+    // counted, and isCountingAThread says so.
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(sNoteAllocation, sNoteFree) != 0;
     sThread.store(pthread_self());
     sCount.store(0);
-    sCountingAllocations.store(true);
+    sCountingAllocations.store(installed);
 }
 
 void stopCounting()
@@ -63,68 +52,3 @@ bool isCountingAThread()
 }
 
 } // namespace allocationcounter
-
-void* operator new(std::size_t size)
-{
-    return sAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return sAllocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return sAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return sAllocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return sAllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return sAllocateAligned(size, alignment);
-}
-void operator delete(void* pointer) noexcept
-{
-    std::free(pointer);
-}
-void operator delete[](void* pointer) noexcept
-{
-    std::free(pointer);
-}
-void operator delete(void* pointer, std::size_t) noexcept
-{
-    std::free(pointer);
-}
-void operator delete[](void* pointer, std::size_t) noexcept
-{
-    std::free(pointer);
-}
-void operator delete(void* pointer, std::align_val_t) noexcept
-{
-    std::free(pointer);
-}
-void operator delete[](void* pointer, std::align_val_t) noexcept
-{
-    std::free(pointer);
-}
-void operator delete(void* pointer, std::size_t, std::align_val_t) noexcept
-{
-    std::free(pointer);
-}
-void operator delete[](void* pointer, std::size_t, std::align_val_t) noexcept
-{
-    std::free(pointer);
-}

@@ -1,5 +1,5 @@
-// Counts the allocations made through operator new on one chosen thread. The counting operators replace
-// the global ones for the whole test executable; on every other thread they only allocate.
+// Counts the allocations (malloc and operator new alike) made on one chosen thread, through the allocation
+// hooks of the sanitizer every test executable runs under; allocations on every other thread go uncounted.
 #pragma once
 
 #include <pthread.h>

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <typeinfo>
 
 namespace {
 
@@ -15,6 +16,13 @@ namespace {
 const CMetadataItem* sRegisteredItem(UInt32 itemID)
 {
     return CHYMetadataRegistry::getSharedRegistry().getItem(itemID);
+}
+
+// The class of the registry's copy.
+const std::type_info& sClassOf(UInt32 itemID)
+{
+    const CMetadataItem& item = *sRegisteredItem(itemID);
+    return typeid(item);
 }
 
 class ID3TagItems : public ::testing::Test
@@ -81,19 +89,19 @@ TEST_F(ID3TagRegistration, SeventySixItemsWithTheirKindsAndFlags)
 TEST_F(ID3TagRegistration, PlainKindsAreKeptAsBaseItemsAndTheOthersAsThemselves)
 {
     // The registry keeps clones: string and integer items become the plain kinds, which is all they are.
-    EXPECT_EQ(typeid(*sRegisteredItem('TIT2')), typeid(CStringMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('WOAR')), typeid(CStringMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('TBPM')), typeid(TIntegerMetadataItem<SInt32>));
-    EXPECT_EQ(typeid(*sRegisteredItem('TYER')), typeid(TIntegerMetadataItem<UInt32>));
+    EXPECT_EQ(sClassOf('TIT2'), typeid(CStringMetadataItem));
+    EXPECT_EQ(sClassOf('WOAR'), typeid(CStringMetadataItem));
+    EXPECT_EQ(sClassOf('TBPM'), typeid(TIntegerMetadataItem<SInt32>));
+    EXPECT_EQ(sClassOf('TYER'), typeid(TIntegerMetadataItem<UInt32>));
     // The others keep what they show and store.
-    EXPECT_EQ(typeid(*sRegisteredItem('PRIV')), typeid(CID3TagDataMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('APIC')), typeid(CID3TagAttachedPictureMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('COMM')), typeid(CID3TagCommentsMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('TCOP')), typeid(CID3TagCopyrightMessageMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('TCON')), typeid(CID3TagContentTypeMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('TMED')), typeid(CID3TagMediaTypeMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('TXXX')), typeid(CID3TagUserDefinedTextMetadataItem));
-    EXPECT_EQ(typeid(*sRegisteredItem('WXXX')), typeid(CID3TagUserDefinedURLMetadataItem));
+    EXPECT_EQ(sClassOf('PRIV'), typeid(CID3TagDataMetadataItem));
+    EXPECT_EQ(sClassOf('APIC'), typeid(CID3TagAttachedPictureMetadataItem));
+    EXPECT_EQ(sClassOf('COMM'), typeid(CID3TagCommentsMetadataItem));
+    EXPECT_EQ(sClassOf('TCOP'), typeid(CID3TagCopyrightMessageMetadataItem));
+    EXPECT_EQ(sClassOf('TCON'), typeid(CID3TagContentTypeMetadataItem));
+    EXPECT_EQ(sClassOf('TMED'), typeid(CID3TagMediaTypeMetadataItem));
+    EXPECT_EQ(sClassOf('TXXX'), typeid(CID3TagUserDefinedTextMetadataItem));
+    EXPECT_EQ(sClassOf('WXXX'), typeid(CID3TagUserDefinedURLMetadataItem));
 }
 
 TEST_F(ID3TagItems, CopyingAReferencedPictureReadsTheSourceFile)
