@@ -49,12 +49,14 @@ run: build-release
 
 # The tests run with a home folder that is new and empty, without the runner's own XDG folders: each test
 # executable keeps its files in a scratch folder of its own, and one that wrote a file of whoever runs the
-# tests (a setting, a toolkit's state) would leave it there. Anything left fails the run.
+# tests (a setting, a toolkit's state) would leave it there. Anything left fails the run. The fixtures the
+# test processes share (tests/SharedFixtures.h) are made anew in a folder of the run's own.
 test: build-test
 	@home=$$(mktemp -d "$${TMPDIR:-/tmp}/brindlewood-tests-home-XXXXXX") || exit 1; \
+	fixtures=$$(mktemp -d "$${TMPDIR:-/tmp}/brindlewood-tests-fixtures-XXXXXX") || exit 1; \
 	status=0; (cd build/test && env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u XDG_CACHE_HOME \
-		HOME="$$home" ctest --output-on-failure -j $(JOBS)) || status=$$?; \
-	left=$$(cd "$$home" && find . -mindepth 1 | sort); rm -rf "$$home"; \
+		HOME="$$home" BRINDLEWOOD_TEST_FIXTURES="$$fixtures" ctest --output-on-failure -j $(JOBS)) || status=$$?; \
+	rm -rf "$$fixtures"; left=$$(cd "$$home" && find . -mindepth 1 | sort); rm -rf "$$home"; \
 	if [ -n "$$left" ]; then echo "The tests wrote in their runner's home folder:" >&2; echo "$$left" >&2; exit 1; fi; \
 	exit $$status
 

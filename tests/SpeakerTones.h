@@ -5,6 +5,7 @@
 
 #include "CommandOutput.h"
 #include "FileBytes.h"
+#include "ToneDetection.h"
 
 #include "toolbox/Types.h"
 
@@ -89,19 +90,8 @@ inline std::vector<float> decodeFloats(const std::string& path, const std::strin
 inline std::vector<double> tonePowers(const std::vector<float>& samples, UInt32 channels, UInt32 channel,
                                       double rate, const std::vector<double>& tones)
 {
-    std::vector<double> powers;
-    size_t frames = samples.size() / channels;
-    for (double tone : tones) {
-        double coefficient = 2 * std::cos(2 * M_PI * tone / rate);
-        double s1 = 0, s2 = 0;
-        for (size_t frame = 0; frame < frames; frame++) {
-            double s0 = samples[frame * channels + channel] + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        powers.push_back(s1 * s1 + s2 * s2 - coefficient * s1 * s2);
-    }
-    return powers;
+    return tonedetection::tonePowers(samples.data(), (channels == 0) ? 0 : samples.size() / channels,
+                                     channels, channel, rate, tones);
 }
 
 // The index of the tone strongest in the channel of the interleaved samples.

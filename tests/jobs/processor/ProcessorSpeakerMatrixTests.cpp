@@ -13,6 +13,7 @@
 #include "SpeakerReadBack.h"
 
 #include "../../LogCapture.h"
+#include "../../SharedFixtures.h"
 #include "../../TemporaryFolder.h"
 
 #include "framework/CURLX.h"
@@ -130,35 +131,28 @@ std::vector<SMatrixFormat> sCells(SMatrixFormat format, UInt32 columns)
     return all;
 }
 
-// Other tools' files of the table's layouts, each family made when a test first asks for it, once a process,
-// in a folder of its own that outlives each test's: making them costs more than converting them, and a
-// process running some of the tests (a share of a suite) makes only the families of those.
+// Other tools' files of the table's layouts, each family made once a run, when a test of any process first
+// asks for it (SharedFixtures.h): making them costs more than converting them, and every format's suite
+// converts every family. Each process reads a family's list once.
 class CSharedToolSources
 {
 public:
-    CSharedToolSources() = default;
-    CSharedToolSources(const CSharedToolSources&) = delete;
-    CSharedToolSources& operator=(const CSharedToolSources&) = delete;
-    ~CSharedToolSources()
-    {
-        if (!mFolder.empty())
-            removeTemporaryFolder(mFolder);
-    }
     const std::vector<SSource>& sources(EToolFamily family)
     {
-        if (mFolder.empty())
-            mFolder = makeTemporaryFolder();
-        auto made = mSources.find(family);
-        if (made == mSources.end())
-            made = mSources
-                       .emplace(family,
-                                otherToolSources(mFolder + "/tools" + std::to_string(size_t(family)), family))
+        auto read = mSources.find(family);
+        if (read == mSources.end()) {
+            const std::string folder = sharedfixtures::fixtureFolder(
+                std::string("speaker-table-tools-") + toolFamilyName(family),
+                [family](const std::string& making) {
+                    return writeSourceList(making, otherToolSources(making, family));
+                });
+            read = mSources.emplace(family, folder.empty() ? std::vector<SSource>() : readSourceList(folder))
                        .first;
-        return made->second;
+        }
+        return read->second;
     }
 
 private:
-    std::string mFolder;
     std::map<EToolFamily, std::vector<SSource>> mSources;
 };
 
@@ -281,8 +275,18 @@ protected:
     }
 
     // This program's "Unchanged" output of the format (of kFormats) from the table's layouts (the standard
-    // ones and the plain counts), each read back as a source where it is one (sourcesOfFiles).
+    // ones and the plain counts), each read back as a source where it is one (sourcesOfFiles). Made once a
+    // run, by the first test of any process that asks (SharedFixtures.h): every format's suite reads them.
     std::vector<SSource> ownOutputSources(size_t f)
+    {
+        const std::string folder = sharedfixtures::fixtureFolder(
+            std::string("speaker-table-own-") + kFormats[f].mName,
+            [this, f](const std::string& making) { return makeOwnOutputSources(f, making); });
+        return folder.empty() ? std::vector<SSource>() : readSourceList(folder);
+    }
+
+    // The outputs, converted in the test's folder, then kept with their list in the fixture's folder.
+    bool makeOwnOutputSources(size_t f, const std::string& making)
     {
         std::vector<SSource> made;
         for (const SSource& source : allSources())
@@ -298,11 +302,19 @@ protected:
         convertInto(folder);
         for (size_t s = 0; s < made.size(); s++)
             if (const std::string path = outputOf(folder, sSourceName(s)); !path.empty()) {
-                paths.push_back(path);
+                // Sound Designer II's format is in the "._" sidecar, which goes with it.
+                const std::filesystem::path output(path);
+                const std::string kept = making + "/" + output.filename().string();
+                std::filesystem::copy_file(output, kept);
+                const std::filesystem::path sidecar =
+                    output.parent_path() / ("._" + output.filename().string());
+                if (std::filesystem::exists(sidecar))
+                    std::filesystem::copy_file(sidecar, making + "/._" + output.filename().string());
+                paths.push_back(kept);
                 labels.push_back(std::string(kFormats[f].mName) + " " + made[s].mLabel);
-                decoded.push_back(pathForFFmpeg(path, sIsOggFLAC(kFormats[f])));
+                decoded.push_back(pathForFFmpeg(kept, sIsOggFLAC(kFormats[f])));
             }
-        return sourcesOfFiles(paths, labels, decoded);
+        return writeSourceList(making, sourcesOfFiles(paths, labels, decoded));
     }
 
     void runColumn(UInt16 entry, const std::vector<SSource>& sources, std::vector<std::string>& wrong,

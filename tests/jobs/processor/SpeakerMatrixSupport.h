@@ -6,6 +6,7 @@
 #pragma once
 
 #include "../../FileBytes.h"
+#include "../../ToneDetection.h"
 #include "media/wave/WAVEChannelSpeakers.h"
 #include "processing/channels/SurroundChannelOrders.h"
 #include "toolbox/Types.h"
@@ -316,22 +317,18 @@ inline std::vector<std::set<std::string>> speakersHeard(const SDecoded& file)
 {
     std::vector<std::set<std::string>> heard(file.mChannels);
     const size_t frames = (file.mChannels == 0) ? 0 : file.mSamples.size() / file.mChannels;
-    // The samples through a plain pointer: the filter below runs once a speaker over every sample, and in
-    // the unoptimised test build each vector index was a call.
-    const auto* const samples = file.mSamples.data();
+    std::vector<double> tones;
+    for (const SSpeaker& speaker : speakers())
+        tones.push_back(speaker.mTone);
     for (UInt32 channel = 0; channel < file.mChannels; channel++) {
+        const std::vector<double> powers =
+            tonedetection::tonePowers(file.mSamples.data(), frames, file.mChannels, channel, kRate, tones);
         std::map<std::string, double> amplitudes;
         double loudest = 0;
-        for (const SSpeaker& speaker : speakers()) {
-            const double coefficient = 2 * std::cos(2 * M_PI * speaker.mTone / kRate);
-            double s1 = 0, s2 = 0;
-            for (size_t frame = 0; frame < frames; frame++) {
-                const double s0 = samples[frame * file.mChannels + channel] + coefficient * s1 - s2;
-                s2 = s1;
-                s1 = s0;
-            }
-            const double power = std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2);
-            amplitudes[speaker.mName] = 2 * std::sqrt(power) / double(std::max<size_t>(frames, 1));
+        for (size_t s = 0; s < speakers().size(); s++) {
+            const SSpeaker& speaker = speakers()[s];
+            amplitudes[speaker.mName] =
+                2 * std::sqrt(std::max(0.0, powers[s])) / double(std::max<size_t>(frames, 1));
             loudest = std::max(loudest, amplitudes[speaker.mName]);
         }
         if (loudest < kAmplitude / 10)
@@ -486,6 +483,52 @@ inline std::vector<SSource> sourcesOfFiles(const std::vector<std::string>& paths
             own = heard[channel] == std::set<std::string>{names[channel]};
         if (own)
             sources.push_back({labels[i], names, true, paths[i]});
+    }
+    return sources;
+}
+
+// The sources of files kept in a folder (a shared fixture's, SharedFixtures.h), listed in its "sources.txt"
+// by their paths inside it, so that the folder reads the same wherever it is moved: a line each of label,
+// file, whether it states a mask, and speakers joined by "+", between tabs.
+inline bool writeSourceList(const std::string& folder, const std::vector<SSource>& sources)
+{
+    std::ofstream list(folder + "/sources.txt", std::ios::binary | std::ios::trunc);
+    for (const SSource& source : sources) {
+        std::string file = source.mFile;
+        if (file.rfind(folder + "/", 0) == 0)
+            file = file.substr(folder.size() + 1);
+        else if (!file.empty())
+            return false;
+        std::string speakers;
+        for (const std::string& speaker : source.mSpeakers)
+            speakers += (speakers.empty() ? "" : "+") + speaker;
+        list << source.mLabel << '\t' << file << '\t' << (source.mStatesMask ? 1 : 0) << '\t' << speakers
+             << '\n';
+    }
+    return bool(list.flush());
+}
+
+inline std::vector<SSource> readSourceList(const std::string& folder)
+{
+    std::vector<SSource> sources;
+    std::ifstream list(folder + "/sources.txt", std::ios::binary);
+    std::string line;
+    while (std::getline(list, line)) {
+        std::vector<std::string> fields;
+        for (size_t start = 0;;) {
+            const size_t tab = line.find('\t', start);
+            fields.push_back(line.substr(start, tab - start));
+            if (tab == std::string::npos)
+                break;
+            start = tab + 1;
+        }
+        if (fields.size() != 4) {
+            ADD_FAILURE() << "a damaged line in " << folder << "/sources.txt: " << line;
+            continue;
+        }
+        sources.push_back({fields[0],
+                           fields[3].empty() ? std::vector<std::string>() : speakersJoined(fields[3]),
+                           fields[2] == "1", fields[1].empty() ? std::string() : folder + "/" + fields[1]});
     }
     return sources;
 }
