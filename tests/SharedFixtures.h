@@ -61,12 +61,14 @@ inline std::string executableIdentity()
            std::to_string(status.st_mtim.tv_nsec);
 }
 
+// The key as a file name: its letters and digits, and a hash of the whole key, so that two keys that differ
+// only in other characters name two folders.
 inline std::string folderName(const std::string& key)
 {
     std::string name = executableIdentity() + "-";
     for (const char c : key)
         name += (std::isalnum(static_cast<unsigned char>(c)) || (c == '.') || (c == '-')) ? c : '_';
-    return name;
+    return name + "-" + std::to_string(std::hash<std::string>()(key));
 }
 
 } // namespace internal

@@ -15,6 +15,7 @@
 #include "media/split/SplitChannelSuffixes.h"
 
 #include "../../LogCapture.h"
+#include "../../SharedFixtures.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,23 +154,31 @@ class ProcessorSurroundAAC : public ProcessorRunFixture
 {
 protected:
     // Makes lib/<name> of the source: sox's tones, relabelled by ffmpeg where the source says. Each source
-    // is made once a process, when a test first asks for it, and copied for the runs after: the runs start
-    // from an empty folder, and every row of the tables converts the same sources.
+    // is made once a run, when a test of any process first asks for it (SharedFixtures.h), and copied for
+    // the runs after: the runs start from an empty folder, and every row of the tables converts the same
+    // sources.
     void makeSource(const SAACSource& source, const std::string& name)
     {
         std::map<std::string, std::string>& madeSources = sMadeSources();
         auto made = madeSources.find(source.mName);
-        if (made != madeSources.end()) {
-            std::ofstream(pathOf("lib/" + name), std::ios::binary) << made->second;
-            return;
+        if (made == madeSources.end()) {
+            const std::string folder = sharedfixtures::fixtureFolder(
+                std::string("surround-aac-source ") + source.mName, [&](const std::string& making) {
+                    makeSourceFile(source, making + "/source.wav");
+                    return std::filesystem::exists(making + "/source.wav");
+                });
+            EXPECT_FALSE(folder.empty()) << "the source " << source.mName << " could not be made";
+            made = madeSources
+                       .emplace(source.mName, folder.empty() ? std::string()
+                                                             : testfiles::sFileBytes(folder + "/source.wav"))
+                       .first;
         }
-        makeSourceFile(source, name);
-        madeSources[source.mName] = testfiles::sFileBytes(pathOf("lib/" + name));
+        std::ofstream(pathOf("lib/" + name), std::ios::binary) << made->second;
     }
 
-    void makeSourceFile(const SAACSource& source, const std::string& name)
+    void makeSourceFile(const SAACSource& source, const std::string& path)
     {
-        std::string made = pathOf(source.mRelabel.empty() ? "lib/" + name : "made.wav");
+        std::string made = source.mRelabel.empty() ? path : pathOf("made.wav");
         sRun("sox -D -n -r 48000 -e signed -b 16 -c " + std::to_string(source.mSpeakers.size()) + " " +
              sQuoted(made) + " " + soxSines(source.mSpeakers));
         if (source.mRelabel.empty())
@@ -178,7 +187,7 @@ protected:
         for (size_t c = 0; c < source.mSpeakers.size(); c++)
             map += (c > 0 ? "|" : "") + std::to_string(c);
         sRun("ffmpeg -v error -y -i " + sQuoted(made) + " -af 'channelmap=map=" + map +
-             ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(pathOf("lib/" + name)));
+             ":channel_layout=" + source.mRelabel + "' -c:a pcm_s16le " + sQuoted(path));
     }
 
     // Converts the sources to AAC of the channel map (0: unchanged) in one run; a run that isn't silent

@@ -10,6 +10,7 @@
 
 #include "../../FileBytes.h"
 #include "../../LogCapture.h"
+#include "../../SharedFixtures.h"
 #include "../../SpeakerTones.h"
 
 #include "jobs/importer/CMediaAssetImporter.h"
@@ -256,17 +257,24 @@ protected:
                     sQuoted(path));
     }
 
-    // lib/<name>: a copy of the file make() writes at the path it is given, made once for the whole suite.
+    // lib/<name>: a copy of the file make() writes at the path it is given (of the name's extension, by which
+    // the tools choose their format), made once a run for every suite and process of it (SharedFixtures.h).
     void copyMade(const std::string& key, const std::string& name,
                   const std::function<void(const std::string&)>& make)
     {
         static std::map<std::string, std::string> made;
         auto found = made.find(key);
         if (found == made.end()) {
-            const std::string path = pathOf("made-" + name);
-            make(path);
-            found = made.emplace(key, testfiles::sFileBytes(path)).first;
-            std::remove(path.c_str());
+            const std::string file = "source" + std::filesystem::path(name).extension().string();
+            const std::string folder = sharedfixtures::fixtureFolder(
+                "surround-source " + key + " " + file, [&](const std::string& making) {
+                    make(making + "/" + file);
+                    return std::filesystem::exists(making + "/" + file);
+                });
+            EXPECT_FALSE(folder.empty()) << "the source " << key << " could not be made";
+            found =
+                made.emplace(key, folder.empty() ? std::string() : testfiles::sFileBytes(folder + "/" + file))
+                    .first;
         }
         std::ofstream(pathOf("lib/" + name), std::ios::binary) << found->second;
     }
