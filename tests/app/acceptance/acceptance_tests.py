@@ -82,23 +82,23 @@ class KeyboardRun(unittest.TestCase):
                                     stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         s = self.screen
 
-        window = s.find('Licence Agreement', 120, self.app)
+        window = s.find('Licence Agreement', process=self.app)
         s.screenshot('licence')
         # Accept is the default button.
         s.keys(window, 'Return')
-        s.gone('Licence Agreement', 30)
+        s.gone('Licence Agreement')
 
-        window = s.find('Your Library Is Empty', 120, self.app)
+        window = s.find('Your Library Is Empty', process=self.app)
         s.screenshot('empty-database')
         # Escape skips: the folder given on the command line is imported next.
         s.keys(window, 'Escape')
-        s.gone('Your Library Is Empty', 30)
+        s.gone('Your Library Is Empty')
 
-        window = s.find('Name the Library', 120, self.app)
+        window = s.find('Name the Library', process=self.app)
         s.screenshot('library-name')
         # The name offered is the folder's; Return confirms it.
         s.keys(window, 'Return')
-        s.gone('Name the Library', 30)
+        s.gone('Name the Library')
 
         # The database is written once the import is done: every file is in it.
         xsession.wait_for(lambda: self.assets_in_database() == FILE_COUNT, 300,
@@ -107,11 +107,13 @@ class KeyboardRun(unittest.TestCase):
 
         # The search window: the source list has the focus; the search field above comes just before it
         # (the search-in-listed button beside the field is off while nothing is listed).
-        main = s.find('Untitled', 60, self.app)
+        main = s.find('Untitled', process=self.app)
         s.keys(main, 'shift+Tab')
         s.type(main, SEARCH_WORD)
+        # The search-in-listed button joins the tab order once the matches are listed.
+        before = s.grab()
         s.keys(main, 'Return')
-        time.sleep(2)
+        s.settled(before, 'the search')
         s.screenshot('found')
         # Past the search-in-listed button and the source list to the asset list: select every match.
         s.keys(main, 'Tab', 'Tab', 'Tab', 'ctrl+a')
@@ -133,13 +135,13 @@ class KeyboardRun(unittest.TestCase):
         s.keys(main, 'shift+Tab', 'Left', *(['Tab'] * (2 + len(offered.parts) + 2)))
         s.screenshot('set-folder-focused')
         s.keys(main, 'space')
-        chooser = s.find('Choose the Destination Folder', 60, self.app)
+        chooser = s.find('Choose the Destination Folder', process=self.app)
         s.screenshot('destination-dialog')
         destination = os.path.join(self.folder, 'Converted')
         os.makedirs(destination)
         s.type(chooser, destination)
         s.keys(chooser, 'Return')
-        s.gone('Choose the Destination Folder', 30)
+        s.gone('Choose the Destination Folder')
         s.screenshot('destination-set')
         # From Set Folder on past the page's last three controls (folder structure, names, name length),
         # the transport's six and the bottom bar's add-to-bin, new-set and Copy buttons: Convert.
@@ -160,8 +162,9 @@ class KeyboardRun(unittest.TestCase):
 
         # Quit from the search window's menus; its unsaved session is not kept. The question is a sheet
         # that takes the keyboard as it opens: Don't Save is two buttons on from Save.
+        before = s.grab()
         s.keys(main, 'ctrl+q')
-        time.sleep(1.5)
+        s.settled(before, 'the save question')
         s.screenshot('save-question')
         s.keys(None, 'Tab', 'Tab', 'space')
         xsession.wait_for(lambda: self.app.poll() is not None, 180, 'quitting')

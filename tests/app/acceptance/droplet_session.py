@@ -66,13 +66,13 @@ def main():
         except OSError:
             return False
 
-    window = screen.find('Licence Agreement', 120)
+    window = screen.find('Licence Agreement')
     screen.screenshot('licence')
     screen.keys(window, 'Return')
-    window = screen.find('Your Library Is Empty', 120)
+    window = screen.find('Your Library Is Empty')
     screen.screenshot('empty-database')
     screen.keys(window, 'Escape')
-    screen.gone('Your Library Is Empty', 30)
+    screen.gone('Your Library Is Empty')
     screen.screenshot('converting')
     # The application started only for the droplet ends once the conversion is done.
     xsession.wait_for(lambda: not application_runs(), 180, 'the application ending after the conversion')

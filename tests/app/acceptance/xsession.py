@@ -62,6 +62,40 @@ class Screen:
         subprocess.run(['import', '-window', 'root', path], capture_output=True, timeout=30, check=True)
         return path
 
+    def grab(self):
+        """The screen's rows of pixels as they are now."""
+        geometry = subprocess.run(['xdotool', 'getdisplaygeometry'], capture_output=True, text=True,
+                                  timeout=60, check=True).stdout.split()
+        pixels = subprocess.run(['import', '-window', 'root', '-depth', '8', 'rgb:-'], capture_output=True,
+                                timeout=60, check=True).stdout
+        width = int(geometry[0]) * 3
+        return [pixels[i:i + width] for i in range(0, len(pixels), width)]
+
+    # A text field's blinking caret changes this many rows of the screen at most.
+    CARET_ROWS = 24
+
+    @staticmethod
+    def _rows_changed(one, other):
+        return sum(1 for a, b in zip(one, other) if a != b) + abs(len(one) - len(other))
+
+    def settled(self, before, what, deadline=180.0, still=1.0):
+        """Waits until the screen differs from the rows grabbed before (the application has begun to show
+        the answer to what it was asked), then holds still for a while but for a caret's blinking (it has
+        shown all of it): on a loaded machine an answer may take many times as long as on a quiet one."""
+        end = time.monotonic() + deadline
+        last, since, answered = before, time.monotonic(), False
+        while time.monotonic() < end:
+            now = self.grab()
+            answered = answered or self._rows_changed(now, before) > self.CARET_ROWS
+            if self._rows_changed(now, last) > self.CARET_ROWS:
+                since = time.monotonic()
+            elif answered and time.monotonic() - since >= still:
+                return
+            last = now
+            time.sleep(0.2)
+        self.screenshot('unsettled')
+        raise SessionError('the screen did not settle after %s within %.0f s' % (what, deadline))
+
     def find(self, title, deadline=180.0, process=None):
         """The visible window whose title matches the pattern, waiting for it until the deadline; fails
         at once when the process given has ended."""
