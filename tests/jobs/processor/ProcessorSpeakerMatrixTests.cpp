@@ -317,8 +317,17 @@ protected:
         return writeSourceList(making, sourcesOfFiles(paths, labels, decoded));
     }
 
-    void runColumn(UInt16 entry, const std::vector<SSource>& sources, std::vector<std::string>& wrong,
-                   size_t& written)
+    // What one column wrote: each written file and the index of its source.
+    struct SColumn
+    {
+        UInt16 mEntry;
+        std::vector<size_t> mSources;
+        std::vector<std::string> mPaths;
+    };
+
+    // Converts every source by the column's entry; what is wrong with a refusal goes to wrong at once, the
+    // written files are judged with every column's (judgeColumns).
+    SColumn convertColumn(UInt16 entry, const std::vector<SSource>& sources, std::vector<std::string>& wrong)
     {
         const SMatrixFormat& format = GetParam();
         const std::string folder = "out" + std::to_string(entry);
@@ -328,14 +337,13 @@ protected:
             track.setSampleRate(Float32(kRate));
         const std::string log = convertInto(folder);
 
-        std::vector<size_t> writtenSources;
-        std::vector<std::string> paths;
+        SColumn column{entry, {}, {}};
         for (size_t s = 0; s < sources.size(); s++) {
             const std::string cell = sources[s].mLabel + " → " + sEntryName(entry) + ": ";
             const std::string path = outputOf(folder, sSourceName(s));
             if (!path.empty()) {
-                writtenSources.push_back(s);
-                paths.push_back(path);
+                column.mSources.push_back(s);
+                column.mPaths.push_back(path);
                 continue;
             }
             const std::string& name = mSourceFiles[s];
@@ -349,14 +357,22 @@ protected:
             if (entryInFolder.path().filename().string().find(".partial") != std::string::npos)
                 wrong.push_back(sEntryName(entry) +
                                 ": a partial file is left: " + entryInFolder.path().filename().string());
-        written += paths.size();
+        return column;
+    }
+
+    // Every written file of the columns, by its tones in ffmpeg's decode and in our reader's. ffmpeg decodes
+    // the files of every column together: it loads some two hundred libraries each time it starts.
+    void judgeColumns(const std::vector<SColumn>& columns, const std::vector<SSource>& sources,
+                      std::vector<std::string>& wrong)
+    {
         // ffmpeg has no reader of Sound Designer II, whose format is in the resource fork: libsndfile's
         // decode of it, into a plain WAVE file, is what ffmpeg reads there. Nor does ffmpeg read FLAC's
         // mask comment inside Ogg (its own FLAC reader does): the flac tool's decode, which writes the
         // comment's speakers as the WAVE file's mask, is the independent reading of Ogg FLAC.
-        std::vector<std::string> forFFmpeg = paths;
-        for (std::string& path : forFFmpeg)
-            path = pathForFFmpeg(path, sIsOggFLAC(format));
+        std::vector<std::string> forFFmpeg;
+        for (const SColumn& column : columns)
+            for (const std::string& path : column.mPaths)
+                forFFmpeg.push_back(pathForFFmpeg(path, sIsOggFLAC(GetParam())));
         std::vector<SDecoded> byFFmpeg = decodeWithFFmpeg(forFFmpeg);
         // A file that states only its count names no speaker to ffmpeg, which is told not to guess one. It is
         // judged as this program reads such a file, as it reads a plain source: a reader that plays it by
@@ -367,17 +383,19 @@ protected:
                 if (std::vector<std::string> read = plainCountSpeakers(decoded.mChannels); !read.empty())
                     decoded.mNames = read;
 
-        for (size_t w = 0; w < paths.size(); w++) {
-            const SSource& source = sources[writtenSources[w]];
-            const std::string cell = source.mLabel + " → " + sEntryName(entry) + ": ";
-            const auto [kind, claimed] = sClaimOf(entry, source.mSpeakers);
-            auto put = [&](const std::string& reader, const std::string& fault) {
-                if (!fault.empty())
-                    wrong.push_back(cell + reader + " " + fault);
-            };
-            put("ffmpeg", judge(byFFmpeg[w], source, kind, claimed));
-            put("ours", judge(readWithOurReader(paths[w]), source, kind, claimed));
-        }
+        size_t decoded = 0;
+        for (const SColumn& column : columns)
+            for (size_t w = 0; w < column.mPaths.size(); w++, decoded++) {
+                const SSource& source = sources[column.mSources[w]];
+                const std::string cell = source.mLabel + " → " + sEntryName(column.mEntry) + ": ";
+                const auto [kind, claimed] = sClaimOf(column.mEntry, source.mSpeakers);
+                auto put = [&](const std::string& reader, const std::string& fault) {
+                    if (!fault.empty())
+                        wrong.push_back(cell + reader + " " + fault);
+                };
+                put("ffmpeg", judge(byFFmpeg[decoded], source, kind, claimed));
+                put("ours", judge(readWithOurReader(column.mPaths[w]), source, kind, claimed));
+            }
     }
 
     // The file name of each source in the library's folder.
@@ -445,9 +463,13 @@ TEST_P(ProcessorSpeakerMatrix, EveryCellIsRightByToneOrRefusedBeforeWriting)
     addSources(sources);
 
     std::vector<std::string> wrong;
+    std::vector<ProcessorSpeakerMatrix::SColumn> columns;
     size_t written = 0;
-    for (UInt16 entry : entries)
-        runColumn(entry, sources, wrong, written);
+    for (UInt16 entry : entries) {
+        columns.push_back(convertColumn(entry, sources, wrong));
+        written += columns.back().mPaths.size();
+    }
+    judgeColumns(columns, sources, wrong);
 
     const size_t cells = sources.size() * entries.size();
     std::cout << format << ": " << cells << " cells, " << written << " written, " << wrong.size() << " faults"

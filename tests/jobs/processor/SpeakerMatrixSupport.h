@@ -277,6 +277,17 @@ inline std::vector<SDecoded> decodeWithFFmpeg(const std::vector<std::string>& pa
     std::vector<SDecoded> decoded(paths.size());
     if (paths.empty())
         return decoded;
+    // At most a hundred files a process: each input holds its file and decoder open to the end.
+    constexpr size_t kFilesAProcess = 100;
+    if (paths.size() > kFilesAProcess) {
+        for (size_t first = 0; first < paths.size(); first += kFilesAProcess) {
+            const size_t end = std::min(paths.size(), first + kFilesAProcess);
+            std::vector<SDecoded> part = decodeWithFFmpeg(std::vector<std::string>(
+                paths.begin() + std::ptrdiff_t(first), paths.begin() + std::ptrdiff_t(end)));
+            std::move(part.begin(), part.end(), decoded.begin() + std::ptrdiff_t(first));
+        }
+        return decoded;
+    }
     std::string inputs, outputs;
     for (size_t i = 0; i < paths.size(); i++) {
         // Mono and stereo are what ffmpeg always takes one and two channels for; other counts unnamed.
