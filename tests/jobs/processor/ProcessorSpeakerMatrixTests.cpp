@@ -258,7 +258,7 @@ protected:
             if (sources[s].mFile.empty()) {
                 mSourceFiles.push_back(sSourceName(s) + ".wav");
                 std::ofstream(pathOf("lib/" + mSourceFiles.back()), std::ios::binary)
-                    << waveBytes(sources[s]);
+                    << waveBytes(sources[s], kTableFrames);
             } else {
                 const std::filesystem::path file(sources[s].mFile);
                 mSourceFiles.push_back(sSourceName(s) + file.extension().string());

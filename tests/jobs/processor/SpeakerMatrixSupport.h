@@ -29,7 +29,11 @@
 namespace speakermatrix {
 
 constexpr UInt32 kRate = 16000;
+// A quarter of a second: the split sets' rows trim and resample their files by it.
 constexpr UInt32 kFrames = kRate / 4;
+// The speaker table's sources: a tenth of a second tells each tone from the others (100 Hz apart, ten
+// cycles) in every codec's decode, and the table converts, decodes and reads its cells by the thousand.
+constexpr UInt32 kTableFrames = kRate / 10;
 constexpr double kAmplitude = 0.3;
 
 struct SSpeaker
@@ -104,19 +108,19 @@ inline std::string little(UInt32 value, size_t size)
     return text;
 }
 
-// A 16-bit WAVE file of the source: each channel its speaker's tone, under an extensible format chunk with
-// the speakers' mask, or a plain one.
-inline std::string waveBytes(const SSource& source)
+// A 16-bit WAVE file of the source, frames long: each channel its speaker's tone, under an extensible format
+// chunk with the speakers' mask, or a plain one.
+inline std::string waveBytes(const SSource& source, UInt32 frames = kFrames)
 {
     const UInt32 channels = UInt32(source.mSpeakers.size());
     std::string data;
-    data.reserve(size_t(kFrames) * channels * 2);
+    data.reserve(size_t(frames) * channels * 2);
     // Each channel's tone is looked up once, and each sample goes straight into the data: the tables make
     // these files by the hundred, and a lookup and a string a sample were a fifth of a column's time.
     std::vector<double> tones;
     for (const std::string& name : source.mSpeakers)
         tones.push_back(speakerNamed(name)->mTone);
-    for (UInt32 frame = 0; frame < kFrames; frame++)
+    for (UInt32 frame = 0; frame < frames; frame++)
         for (const auto tone : tones) {
             const double value = kAmplitude * std::sin(2 * M_PI * tone * frame / kRate);
             const UInt16 sample = UInt16(SInt16(std::lround(value * 32767)));
@@ -544,14 +548,15 @@ inline std::vector<SSource> readSourceList(const std::string& folder)
     return sources;
 }
 
-// Writes the sources' WAVE files into the folder, each by its index; answers their paths.
+// Writes the sources' WAVE files of the table's length into the folder, each by its index; answers their
+// paths.
 inline std::vector<std::string> writeWAVEFiles(const std::vector<SSource>& sources, const std::string& folder)
 {
     std::filesystem::create_directories(folder);
     std::vector<std::string> paths;
     for (size_t s = 0; s < sources.size(); s++) {
         paths.push_back(folder + "/in" + std::to_string(s) + ".wav");
-        std::ofstream(paths.back(), std::ios::binary) << waveBytes(sources[s]);
+        std::ofstream(paths.back(), std::ios::binary) << waveBytes(sources[s], kTableFrames);
     }
     return paths;
 }
@@ -622,14 +627,14 @@ inline std::string big(UInt32 value, size_t size)
     return text;
 }
 
-// A 16-bit AIFF file of the speakers' tones, whose 'CHAN' chunk is the tag alone (12 bytes, as ffmpeg
-// writes it).
+// A 16-bit AIFF file of the speakers' tones of the table's length, whose 'CHAN' chunk is the tag alone (12
+// bytes, as ffmpeg writes it).
 inline std::string aiffBytesWithTag(const std::vector<std::string>& speakers, UInt32 tag)
 {
     const UInt32 channels = UInt32(speakers.size());
     std::string data;
-    data.reserve(size_t(kFrames) * channels * 2);
-    for (UInt32 frame = 0; frame < kFrames; frame++)
+    data.reserve(size_t(kTableFrames) * channels * 2);
+    for (UInt32 frame = 0; frame < kTableFrames; frame++)
         for (const std::string& name : speakers) {
             const double value = kAmplitude * std::sin(2 * M_PI * speakerNamed(name)->mTone * frame / kRate);
             data += big(UInt32(UInt16(SInt16(std::lround(value * 32767)))), 2);
@@ -637,7 +642,8 @@ inline std::string aiffBytesWithTag(const std::vector<std::string>& speakers, UI
     // The rate as an 80-bit extended float: 16000 is 1.953125 × 2^13.
     static_assert(kRate == 16000);
     const std::string rate = big(16383 + 13, 2) + big(0xFA000000, 4) + big(0, 4);
-    const std::string comm = "COMM" + big(18, 4) + big(channels, 2) + big(kFrames, 4) + big(16, 2) + rate;
+    const std::string comm =
+        "COMM" + big(18, 4) + big(channels, 2) + big(kTableFrames, 4) + big(16, 2) + rate;
     const std::string chan = "CHAN" + big(12, 4) + big(tag, 4) + big(0, 4) + big(0, 4);
     const std::string ssnd = "SSND" + big(UInt32(data.size() + 8), 4) + big(0, 4) + big(0, 4) + data;
     const std::string body = "AIFF" + comm + chan + ssnd;
