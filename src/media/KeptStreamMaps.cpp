@@ -1,24 +1,59 @@
 #include "media/KeptStreamMaps.h"
 
-#include <algorithm>
+#include <functional>
 #include <list>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-struct SKeptMap
+struct SKey
 {
     SAudioStreamIdentity mIdentity;
     EStreamMapKind mKind;
+
+    bool operator==(const SKey&) const = default;
+};
+
+struct SKeyHash
+{
+    size_t operator()(const SKey& key) const
+    {
+        const SAudioStreamIdentity& identity = key.mIdentity;
+        size_t hash = std::hash<UInt32>()(UInt32(key.mKind));
+        for (UInt64 field :
+             {identity.mDevice, identity.mInode, identity.mSize, UInt64(identity.mModifiedSeconds),
+              UInt64(identity.mModifiedNanoseconds), identity.mStreamStart, identity.mStreamLength,
+              UInt64(identity.mChangedSeconds), UInt64(identity.mChangedNanoseconds)})
+            hash = (hash * 1000003) ^ std::hash<UInt64>()(field);
+        return hash;
+    }
+};
+
+struct SKeptMap
+{
+    SKey mKey;
     std::shared_ptr<const void> mMap;
+    size_t mBytes = 0;
+};
+
+using MapList = std::list<SKeptMap>;
+
+struct SKeptMaps
+{
+    // The most recently used first, with an index by key: an import keeps thousands of small maps, and
+    // every open of a file looks its map up.
+    MapList mMaps;
+    std::unordered_map<SKey, MapList::iterator, SKeyHash> mIndex;
+    size_t mBytes = 0;
 };
 
 std::mutex sMapsLock;
-// The most recently used first.
-std::list<SKeptMap>& sMaps()
+SKeptMaps& sKept()
 {
-    static std::list<SKeptMap> maps;
-    return maps;
+    static SKeptMaps kept;
+    return kept;
 }
 
 } // namespace
@@ -26,32 +61,44 @@ std::list<SKeptMap>& sMaps()
 std::shared_ptr<const void> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind)
 {
     std::lock_guard<std::mutex> lock(sMapsLock);
-    std::list<SKeptMap>& maps = sMaps();
-    auto kept = std::find_if(maps.begin(), maps.end(), [&](const SKeptMap& map) {
-        return (map.mIdentity == identity) && (map.mKind == kind);
-    });
-    if (kept == maps.end())
+    SKeptMaps& kept = sKept();
+    auto found = kept.mIndex.find(SKey{identity, kind});
+    if (found == kept.mIndex.end())
         return nullptr;
-    maps.splice(maps.begin(), maps, kept);
-    return maps.front().mMap;
+    kept.mMaps.splice(kept.mMaps.begin(), kept.mMaps, found->second);
+    return kept.mMaps.front().mMap;
 }
 
-void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind, std::shared_ptr<const void> map)
+void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind, std::shared_ptr<const void> map,
+                   size_t mapBytes)
 {
-    // The map the list lets go of is freed outside the lock: a long walk's is large.
-    std::shared_ptr<const void> forgotten;
+    // The maps the list lets go of are freed outside the lock (declared before it): a long walk's is large.
+    std::vector<std::shared_ptr<const void>> forgotten;
     std::lock_guard<std::mutex> lock(sMapsLock);
-    std::list<SKeptMap>& maps = sMaps();
-    auto kept = std::find_if(maps.begin(), maps.end(), [&](const SKeptMap& old) {
-        return (old.mIdentity == identity) && (old.mKind == kind);
-    });
-    if (kept != maps.end()) {
-        forgotten = std::move(kept->mMap);
-        maps.erase(kept);
+    SKeptMaps& kept = sKept();
+    const SKey key{identity, kind};
+    auto old = kept.mIndex.find(key);
+    if (old != kept.mIndex.end()) {
+        kept.mBytes -= old->second->mBytes;
+        forgotten.push_back(std::move(old->second->mMap));
+        kept.mMaps.erase(old->second);
+        kept.mIndex.erase(old);
     }
-    maps.push_front({identity, kind, std::move(map)});
-    if (maps.size() > kMostKeptStreamMaps) {
-        forgotten = std::move(maps.back().mMap);
-        maps.pop_back();
+    const size_t bytes = mapBytes + kKeptStreamMapEntryBytes;
+    kept.mMaps.push_front({key, std::move(map), bytes});
+    kept.mIndex.emplace(key, kept.mMaps.begin());
+    kept.mBytes += bytes;
+    while ((kept.mBytes > kMostKeptStreamMapBytes) && (kept.mMaps.size() > 1)) {
+        SKeptMap& last = kept.mMaps.back();
+        kept.mBytes -= last.mBytes;
+        forgotten.push_back(std::move(last.mMap));
+        kept.mIndex.erase(last.mKey);
+        kept.mMaps.pop_back();
     }
+}
+
+size_t getKeptStreamMapBytes()
+{
+    std::lock_guard<std::mutex> lock(sMapsLock);
+    return sKept().mBytes;
 }

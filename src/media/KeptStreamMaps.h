@@ -2,8 +2,10 @@
 // lost), kept for the run by the file's identity (device, inode, size, modification time, and which of its
 // bytes the stream is), so that identification, the record check and every reader of one file ask it of
 // one walk instead of walking the file again at each open. A file saved over since, or replaced by another
-// at its path, has another identity and is walked anew. A few maps are kept, the most recently used: a
-// conversion asks of one file after another, and a window shows a few files at once.
+// at its path, has another identity and is walked anew. The most recently used maps are kept, as many as a
+// bound on their bytes allows: a conversion asks of one file after another, and a window shows a few files
+// at once. The bound is on bytes, not on maps: the map of a long file walked frame by frame holds megabytes,
+// that of an intact file's header a few hundred bytes, and an import identifies thousands of those.
 //
 // Each format keeps its own type of map under its own kind; a kind is only ever kept with that type.
 // Maps are kept whole and never changed after: a reader that learns more keeps a new map in place of the
@@ -22,15 +24,22 @@ enum class EStreamMapKind : UInt32 {
     kOggVorbis,
 };
 
-// The bound on the maps kept, of every kind together.
-inline constexpr size_t kMostKeptStreamMaps = 16;
+// The bound on the bytes of the maps kept, of every kind together. The map kept last stays even where it
+// alone is larger: its reader holds it anyway, and a file that large would otherwise be walked again at
+// every open.
+inline constexpr size_t kMostKeptStreamMapBytes = size_t(64) << 20;
+// What keeping a map costs beyond the map's own bytes (its entry and index), counted against the bound.
+inline constexpr size_t kKeptStreamMapEntryBytes = 256;
 
 // The map kept of the kind for the stream; none when none is kept.
 std::shared_ptr<const void> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind);
 // Keeps the map for the stream in place of any of its kind kept before, forgetting the least recently
-// used one when more are kept than the bound.
-void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind,
-                   std::shared_ptr<const void> map);
+// used ones while the kept maps' bytes are more than the bound. `mapBytes` is what the map holds, its
+// vectors' storage included.
+void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind, std::shared_ptr<const void> map,
+                   size_t mapBytes);
+// The bytes the kept maps count against the bound, their entries' included.
+size_t getKeptStreamMapBytes();
 
 template <typename TMap>
 std::shared_ptr<const TMap> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind)

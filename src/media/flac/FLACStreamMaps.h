@@ -28,6 +28,8 @@ struct SFLACStreamMap
 
 // The map kept for the file, read natively or as Ogg; none when none is kept.
 std::shared_ptr<const SFLACStreamMap> findFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg);
+// What the map holds, in bytes: what the kept maps' bound counts.
+size_t getFLACStreamMapBytes(const SFLACStreamMap& map);
 // Keeps the map for the file in place of any kept before.
 void keepFLACStreamMap(const SAudioStreamIdentity& identity, bool ogg,
                        std::shared_ptr<const SFLACStreamMap> map);

@@ -59,8 +59,11 @@ void CMPEGAudioFrameScanner::SInternals::keepWalk()
     mKeptComplete = mFrameStartsComplete;
     if (kept && (kept->mFrameStartsComplete || (kept->mFrameStarts.size() >= mFrameStarts.size())))
         return;
-    keepStreamMap(*mIdentity, EStreamMapKind::kMPEGAudio,
-                  std::make_shared<const SWalk>(static_cast<const SWalk&>(*this)));
+    auto walk = std::make_shared<const SWalk>(static_cast<const SWalk&>(*this));
+    const size_t bytes = sizeof(SWalk) + walk->mTableOfContents.capacity() * sizeof(UInt64) +
+                         walk->mFrameStarts.capacity() * sizeof(UInt64) +
+                         walk->mTwoChannelFramesUpTo.capacity() * sizeof(UInt32);
+    keepStreamMap(*mIdentity, EStreamMapKind::kMPEGAudio, std::move(walk), bytes);
 }
 
 bool CMPEGAudioFrameScanner::SInternals::takeKeptWalk()

@@ -521,7 +521,11 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         map->mAudioBytes = mAudioBytes;
         map->mReadableEnd = mReadableEnd;
         map->mLostLinks = lostLinks.getUTF8String();
-        keepStreamMap(*identity, EStreamMapKind::kOggVorbis, std::move(map));
+        size_t bytes = sizeof(SMap) + map->mPages.capacity() * sizeof(SOggPage) +
+                       map->mLinks.capacity() * sizeof(SLinkPlace) + map->mLostLinks.capacity();
+        for (const SLinkPlace& link : map->mLinks)
+            bytes += link.mPages.capacity() * sizeof(size_t);
+        keepStreamMap(*identity, EStreamMapKind::kOggVorbis, std::move(map), bytes);
     }
     seek(0);
     return kNoError;
