@@ -121,14 +121,17 @@ void CFLACAudioCodec::walkStreamFrames()
     updateStreamMap([&layout](SFLACStreamMap& map) { map.mLayout = std::move(layout); });
 }
 
-std::optional<SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout(bool readComments)
+std::shared_ptr<const SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout()
 {
-    std::optional<SFLACHeaderLayout> layout = getStreamMap().mLayout;
-    if (layout && !readComments)
-        layout->mComments.reset();
+    const SFLACStreamMap& map = getStreamMap();
+    // The map's own layout, which the decoder holds with the map: a walked stream's marks are 40 bytes a
+    // frame, too many to copy at every open.
+    std::shared_ptr<const SFLACHeaderLayout> layout;
+    if (map.mLayout)
+        layout = std::shared_ptr<const SFLACHeaderLayout>(mRecord->mMap, &*map.mLayout);
     // libFLAC reads the stream from its start, where every caller left it.
     if (setStreamPosition(kAudioStreamFromStart, 0) != kNoError)
-        return std::nullopt;
+        return nullptr;
     return layout;
 }
 
@@ -171,14 +174,12 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
     bool commentsWanted = readComments || decoder.mReadChannelMask;
     // The header is walked here: libFLAC gives up on a whole header for a comment block other readers read
     // in part, and trusts wrong last-block marks and block lengths.
-    std::optional<SFLACHeaderLayout> layout = readHeaderLayout(commentsWanted);
+    std::shared_ptr<const SFLACHeaderLayout> layout = readHeaderLayout();
     if (mRecord->mMap->mOtherStream)
         return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
     std::optional<std::vector<UInt8>> commentBlock;
-    if (layout) {
-        commentBlock = std::move(layout->mComments);
-        layout->mComments.reset();
-    }
+    if (layout && commentsWanted)
+        commentBlock = layout->mComments;
     decoder.mLayout = std::move(layout);
     // One timeline: the first frame is sample 0, as other readers count a stream cut from a longer one.
     decoder.mTimeline = SAudioStreamTrim();
@@ -225,7 +226,7 @@ ResultCode CFLACAudioCodec::openDecoder(SDecoder& decoder, bool readComments)
 void CFLACAudioCodec::settleTimeline(SDecoder& decoder)
 {
     SAudioStreamTrim& timeline = decoder.mTimeline;
-    const std::optional<SFLACHeaderLayout>& layout = decoder.mLayout;
+    const std::shared_ptr<const SFLACHeaderLayout>& layout = decoder.mLayout;
     const UInt64 stated = decoder.mStatedTotal;
     // The stream's own end where its last frame says it (a stream cut from a longer one keeps STREAMINFO's
     // total, a damaged total is no end), else STREAMINFO's; in Ogg, else the last page's granule.

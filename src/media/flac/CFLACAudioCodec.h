@@ -143,7 +143,7 @@ private:
     void updateStreamMap(const std::function<void(SFLACStreamMap&)>& update);
     // The stream's header as its bytes (or, in Ogg, its pages) lay it out; none where they are no header
     // the walk knows. Leaves the stream at its start.
-    std::optional<SFLACHeaderLayout> readHeaderLayout(bool readComments);
+    std::shared_ptr<const SFLACHeaderLayout> readHeaderLayout();
     // libFLAC's reading of the header blocks, which leaves the decoder at the first frame: by the blocks'
     // marks and lengths (where the walk found those wrong in a native header, as the walk set them right,
     // so that libFLAC knows where the audio begins when it seeks), or in Ogg by the walk.

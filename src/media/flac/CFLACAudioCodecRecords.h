@@ -62,8 +62,8 @@ struct CFLACAudioCodec::SDecoder
     CAudioData* mAudioData = nullptr;
     // Receives the Vorbis comments; none when they are not asked for.
     CMetadataValueStorage* mMetadataTarget = nullptr;
-    // The header as the walk found it (without the comments), where it did.
-    std::optional<SFLACHeaderLayout> mLayout;
+    // The header as the walk found it, where it did: the stream map's, held with it.
+    std::shared_ptr<const SFLACHeaderLayout> mLayout;
     // Where the stream's sample 0 is (the first frame's sample number: the stream's samples are counted
     // from it, as other readers count those of a stream cut from a longer one, whose frames keep their
     // numbers) and how many samples follow it, settled once the header is read.
