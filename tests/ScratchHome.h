@@ -1,6 +1,6 @@
 // The home folder and the user's data, settings, state and cache folders of a test executable, in a scratch
 // folder of the run: no test reads or writes the library, the settings (ours, or a toolkit's such as the
-// file dialogs' last folder) or any other file of whoever runs the tests. The folders must be set before
+// file dialogs' last folder), the temporary folder or any other file of whoever runs the tests. The folders must be set before
 // anything asks for them (the well-known folders are found once per process, the toolkit reads them when
 // its application object is made).
 //
@@ -43,8 +43,12 @@ public:
         ::setenv("XDG_CONFIG_HOME", (mPath + "/config").c_str(), 1);
         ::setenv("XDG_STATE_HOME", (mPath + "/state").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (mPath + "/cache").c_str(), 1);
+        // The program's temporary folder too: test executables run side by side, and a test that looks at
+        // what the program leaves there must not see what another executable's program left meanwhile.
+        ::setenv("TMPDIR", (mPath + "/tmp").c_str(), 1);
         std::filesystem::create_directories(mPath + "/data");
         std::filesystem::create_directories(mPath + "/home");
+        std::filesystem::create_directories(mPath + "/tmp");
     }
     ~CScratchHome()
     {
