@@ -1,5 +1,6 @@
 #include "media/KeptStreamMaps.h"
 
+#include <algorithm>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -56,7 +57,21 @@ SKeptMaps& sKept()
     return kept;
 }
 
+SInt64 sNanoseconds(SInt64 seconds, SInt64 nanoseconds)
+{
+    return seconds * 1'000'000'000 + nanoseconds;
+}
+
 } // namespace
+
+bool isSettledStreamIdentity(const SAudioStreamIdentity& identity)
+{
+    const bool wholeSeconds = (identity.mModifiedNanoseconds == 0) && (identity.mChangedNanoseconds == 0);
+    const SInt64 margin = wholeSeconds ? kWholeSecondTimesMargin : kFineTimesMargin;
+    const SInt64 latest = std::max(sNanoseconds(identity.mModifiedSeconds, identity.mModifiedNanoseconds),
+                                   sNanoseconds(identity.mChangedSeconds, identity.mChangedNanoseconds));
+    return sNanoseconds(identity.mTakenSeconds, identity.mTakenNanoseconds) - latest > margin;
+}
 
 std::shared_ptr<const void> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind)
 {
@@ -74,6 +89,8 @@ void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind, st
 {
     // The maps the list lets go of are freed outside the lock (declared before it): a long walk's is large.
     std::vector<std::shared_ptr<const void>> forgotten;
+    if (!isSettledStreamIdentity(identity))
+        return;
     std::lock_guard<std::mutex> lock(sMapsLock);
     SKeptMaps& kept = sKept();
     const SKey key{identity, kind};

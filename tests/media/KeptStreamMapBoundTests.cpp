@@ -18,6 +18,7 @@ SAudioStreamIdentity sIdentity(UInt64 number)
     identity.mDevice = 0xB0B0'0000'0000ULL;
     identity.mInode = number;
     identity.mSize = 1000 + number;
+    identity.mTakenSeconds = 60;
     return identity;
 }
 

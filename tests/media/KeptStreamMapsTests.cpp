@@ -7,8 +7,14 @@
 
 #include "../CodecSourceFiles.h"
 
+#include "media/KeptStreamMaps.h"
+
+#include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+
+#include <sys/stat.h>
 
 using namespace conformance;
 
@@ -25,6 +31,25 @@ UInt64 sBytesReadByThisThread()
             return value;
     ADD_FAILURE() << "no rchar in /proc/thread-self/io";
     return 0;
+}
+
+// Waits until the file's times are older than the margin a map is kept after (KeptStreamMaps.h), as the
+// files a user imports and reads were written before: a file read within a moment of its writing is walked
+// again at each open.
+void letSettle(const std::string& path)
+{
+    struct stat status = {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0) << path;
+    const bool wholeSeconds = (status.st_mtim.tv_nsec == 0) && (status.st_ctim.tv_nsec == 0);
+    const auto stamp = [](const struct timespec& time) {
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const auto settled = std::max(stamp(status.st_mtim), stamp(status.st_ctim)) +
+                         std::chrono::nanoseconds(wholeSeconds ? kWholeSecondTimesMargin : kFineTimesMargin) +
+                         std::chrono::milliseconds(10);
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    if (settled > now)
+        std::this_thread::sleep_for(settled - now);
 }
 
 struct SWalkedFormat
@@ -97,6 +122,7 @@ TEST_F(KeptStreamMaps, IdentificationsAndReadersOfAFileWalkItOnce)
     for (const SWalkedFormat& format : sWalkedFormats()) {
         SCOPED_TRACE(format.mName);
         const std::string path = encode(format, "walked", 60, 440);
+        letSettle(path);
         const double size = double(std::filesystem::file_size(path));
         ASSERT_GT(size, 400000);
 
@@ -144,6 +170,8 @@ TEST_F(KeptStreamMaps, AFileSavedOverAtItsPathIsWalkedAnew)
             const std::string second = encode(format, "second", 5, 660);
             const std::string path = mFolder + "/take." + format.mExtension;
             std::filesystem::copy_file(first, path, std::filesystem::copy_options::overwrite_existing);
+            // Old enough for its walk to be kept: the second take must not be read by it.
+            letSettle(path);
 
             // The first take walked whole, and read from a position.
             CFileMediaInfo info(nullptr);

@@ -37,8 +37,19 @@ struct SAudioStreamIdentity
     // The file's change time, which no program sets back (SFileIdentity).
     SInt64 mChangedSeconds = 0;
     SInt64 mChangedNanoseconds = 0;
+    // When the file was asked for the above (the system's clock), before anything read it: what a reader
+    // then learns is of the file as it was at that moment or later. Not part of which file it is.
+    SInt64 mTakenSeconds = 0;
+    SInt64 mTakenNanoseconds = 0;
 
-    bool operator==(const SAudioStreamIdentity&) const = default;
+    bool operator==(const SAudioStreamIdentity& other) const
+    {
+        return (mDevice == other.mDevice) && (mInode == other.mInode) && (mSize == other.mSize) &&
+               (mModifiedSeconds == other.mModifiedSeconds) &&
+               (mModifiedNanoseconds == other.mModifiedNanoseconds) && (mStreamStart == other.mStreamStart) &&
+               (mStreamLength == other.mStreamLength) && (mChangedSeconds == other.mChangedSeconds) &&
+               (mChangedNanoseconds == other.mChangedNanoseconds);
+    }
 };
 
 // Installed by a reading format. An entry may be none when the codecs the format uses never call it.

@@ -2,6 +2,8 @@
 #include "media/files/FileCodecCallbacks.h"
 #include "media/files/CMediaFile.h"
 
+#include <ctime>
+
 namespace {
 
 UInt64 sGetDataLength(void* context)
@@ -42,9 +44,14 @@ bool sGetIdentity(void* context, SAudioStreamIdentity* identity)
 bool getOpenFileStreamIdentity(const CFileX& file, UInt64 streamStart, UInt64 streamLength,
                                SAudioStreamIdentity* identity)
 {
+    // The clock first: a write between the two then stamps the file at or after the moment taken.
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     SFileIdentity open;
     if (!file.getOpenIdentity(open))
         return false;
+    identity->mTakenSeconds = SInt64(now.tv_sec);
+    identity->mTakenNanoseconds = SInt64(now.tv_nsec);
     identity->mDevice = open.mDevice;
     identity->mInode = open.mInode;
     identity->mSize = open.mSize;

@@ -51,7 +51,8 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findFrameStarts(UInt64 count)
 
 void CMPEGAudioFrameScanner::SInternals::keepWalk()
 {
-    if (!mIdentity || ((mFrameStarts.size() <= mKeptFrames) && (mFrameStartsComplete == mKeptComplete)))
+    if (!mIdentity || ((mFrameStarts.size() <= mKeptFrames) && (mFrameStartsComplete == mKeptComplete)) ||
+        !isSettledStreamIdentity(*mIdentity))
         return;
     const std::shared_ptr<const SWalk> kept =
         findKeptStreamMap<SWalk>(*mIdentity, EStreamMapKind::kMPEGAudio);

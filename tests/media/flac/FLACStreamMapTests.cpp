@@ -70,7 +70,10 @@ protected:
 SAudioStreamIdentity sMapTestIdentity(const std::vector<UInt8>& file)
 {
     static UInt64 sInode = 1;
-    return SAudioStreamIdentity{0xB1, sInode++, file.size(), 1700000000, 0};
+    SAudioStreamIdentity identity{0xB1, sInode++, file.size(), 1700000000, 0};
+    // Walked long after it was written: its map is kept.
+    identity.mTakenSeconds = identity.mModifiedSeconds + 60;
+    return identity;
 }
 
 struct SMapTestIdentified
@@ -549,4 +552,34 @@ TEST_F(FLACStreamMapReads, ACutNumberedBackThatIdentificationDidNotSeeIsPlayedIn
     const std::vector<UInt8> whole = sMapTestWholeRead(join);
     ASSERT_EQ(whole.size(), peer.size());
     EXPECT_TRUE(whole == peer);
+}
+
+// A file written over in place at its size within the tick it was walked in keeps its times: its map isn't
+// kept, so the next reader walks what it holds now, not what it held.
+TEST_F(FLACStreamMapReads, AFileWrittenOverWithinTheTickOfItsWalkIsWalkedAnew)
+{
+    // Both walked at identification (a join, bytes after the last frame), of one size.
+    const std::vector<UInt8> before = joined({"flac.flac", "flac.flac"});
+    std::vector<UInt8> after = sReadFile(pathOf("flac.flac"));
+    ASSERT_LT(after.size(), before.size());
+    after.resize(before.size(), 0x5A);
+    const std::vector<UInt8> wholeAfter = sMapTestWholeRead(after);
+
+    SAudioStreamIdentity identity = sMapTestIdentity(before);
+    identity.mModifiedNanoseconds = identity.mChangedNanoseconds = 400'000'000;
+    identity.mChangedSeconds = identity.mModifiedSeconds;
+    identity.mTakenSeconds = identity.mModifiedSeconds;
+    identity.mTakenNanoseconds = 410'000'000;
+    const SMapTestIdentified first = sMapTestIdentify(before, identity);
+    ASSERT_EQ(first.mFrames, SInt64(sMapTestWholeRead(before).size() / 4));
+
+    identity.mTakenNanoseconds = 420'000'000;
+    const SMapTestIdentified again = sMapTestIdentify(after, identity);
+    EXPECT_EQ(again.mFrames, SInt64(wholeAfter.size() / 4));
+    const SInt64 position = again.mFrames / 2;
+    UInt64 bytesRead = 0;
+    const std::vector<UInt8> block = sMapTestReadAt(after, identity, position, bytesRead);
+    ASSERT_FALSE(block.empty());
+    ASSERT_LE(size_t(position) * 4 + block.size(), wholeAfter.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), wholeAfter.begin() + position * 4));
 }

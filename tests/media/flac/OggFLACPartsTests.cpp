@@ -51,7 +51,10 @@ protected:
 SAudioStreamIdentity sPartsIdentity(const std::vector<UInt8>& file)
 {
     static UInt64 sInode = 1;
-    return SAudioStreamIdentity{0xB2, sInode++, file.size(), 1700000000, 0};
+    SAudioStreamIdentity identity{0xB2, sInode++, file.size(), 1700000000, 0};
+    // Walked long after it was written: its map is kept.
+    identity.mTakenSeconds = identity.mModifiedSeconds + 60;
+    return identity;
 }
 
 // A codec of its own over the file, as the Ogg file makes one.
