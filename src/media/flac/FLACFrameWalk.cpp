@@ -280,6 +280,23 @@ bool sBoundTellsAJump(UInt64 samples, UInt64 bytes, std::span<const UInt8> strea
     return (samples < kMostSamples) && sTooFewBytesForTheSamples(4 * samples, bytes, streamInfo);
 }
 
+// Whether the frame a right CRC-16 ended at the offset holds a run of zeros before its end too long to be
+// audio and its check: bytes zeroed after the frame (a disk's or a copy's damage) leave its CRC-16 right
+// through them, as every zero byte after a right CRC keeps it, so only the run tells that they are no
+// frame's. None when the bytes can't be read.
+std::optional<bool> sEndsInZeros(const FLACReadAtProc& readAt, UInt64 frameData, UInt64 end)
+{
+    // Longer than the footer's two bytes and the last bits' padding, and than audio ends with: an encoder
+    // stores a run of silence in a subframe of a few bytes.
+    constexpr UInt32 kLeastZerosSkipped = 16;
+    if (end < frameData + kLeastZerosSkipped)
+        return false;
+    UInt8 tail[kLeastZerosSkipped];
+    if (!readAt(end - kLeastZerosSkipped, tail, kLeastZerosSkipped))
+        return std::nullopt;
+    return std::all_of(std::begin(tail), std::end(tail), [](UInt8 byte) { return byte == 0; });
+}
+
 } // namespace
 
 EFLACNumbering checkFLACNumbering(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
@@ -323,6 +340,9 @@ std::optional<UInt64> walkFLACFrames(const FLACReadAtProc& readAt, UInt64 stream
         }
         return std::nullopt;
     };
+    // Whether the walk passed over bytes that are no frame before the next frame it finds: whatever they
+    // held is lost, and the frame after them plays where its number places it, however far on.
+    bool skipped = false;
     for (std::optional<UInt64> at = from; at && (*at < streamLength);) {
         UInt8 head[16] = {};
         const UInt32 headBytes = UInt32(std::min<UInt64>(sizeof(head), streamLength - *at));
@@ -331,9 +351,20 @@ std::optional<UInt64> walkFLACFrames(const FLACReadAtProc& readAt, UInt64 stream
         std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(head, headBytes));
         if (!header)
             break;
-        frames.push_back(makeFLACFrameUnit(*at, *header));
+        SStreamUnit frame = makeFLACFrameUnit(*at, *header);
+        frame.mAfterLoss = skipped;
+        frames.push_back(frame);
         std::optional<UInt64> end = findFLACFrameEnd(readAt, streamLength, *at, bounds);
-        at = end ? end : nextWholeFrame(*at + header->mLength);
+        if (end) {
+            std::optional<bool> zeros = sEndsInZeros(readAt, *at + header->mLength, *end);
+            if (!zeros)
+                return std::nullopt;
+            skipped = *zeros;
+            at = end;
+        } else {
+            skipped = true;
+            at = nextWholeFrame(*at + header->mLength);
+        }
     }
     const SStreamUnitTimeline timeline = placeStreamUnits(frames);
     marks = markFLACFrames(frames, timeline);

@@ -67,7 +67,8 @@ EFLACNumbering checkFLACNumbering(const FLACReadAtProc& readAt, UInt64 streamLen
 // one after another (ffmpeg's concat copy of two encodes, each numbering its frames from 0, or of two cuts,
 // each keeping its numbers), or frames lost or out of order. Their numbers alone place no frame then. None
 // where every frame's number follows the one before it. The marks hold every frame the walk found, wherever
-// it plays, in either case. Past a frame whose end isn't found (damage), the walk goes on at the next whole
-// frame.
+// it plays, in either case. Past a frame whose end isn't found (damage), or bytes zeroed after one, the walk
+// goes on at the next whole frame, and what lay between is a loss: the frame after it plays where its number
+// places it, however far on (StreamTimeline.h).
 std::optional<UInt64> walkFLACFrames(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
                                      const SFLACFrameBounds& bounds, std::vector<SFLACFrameMark>& marks);

@@ -109,6 +109,33 @@ SEdit sJoinFrameEdited(size_t index, EFrameEdit edit)
     };
 }
 
+// The bytes of the frames from the one of that index (counted from the stream's first frame) on, as many as
+// the count, overwritten by zeros or by bytes that are no frame.
+SEdit sFramesOverwritten(size_t first, size_t count, bool zeros)
+{
+    return [first, count, zeros](std::vector<UInt8>& flac) {
+        const std::vector<size_t> frames = sFLACFrameOffsets(flac);
+        if (first + count + 1 > frames.size())
+            return false;
+        const size_t from = frames[first], to = frames[first + count];
+        const std::vector<UInt8> junk = junkBytes(to - from);
+        for (size_t at = from; at < to; at++)
+            flac[at] = zeros ? 0 : junk[at - from];
+        return true;
+    };
+}
+
+// STREAMINFO's total 0, as an encoder fed from a pipe leaves it.
+bool sStreamInfoTotalZeroed(std::vector<UInt8>& flac)
+{
+    if (flac.size() < 8 + 18)
+        return false;
+    flac[8 + 13] &= 0xF0;
+    for (size_t b = 14; b < 18; b++)
+        flac[8 + b] = 0;
+    return true;
+}
+
 // The source of that name, changed by the edit.
 std::function<bool(const std::string&, const std::string&)> sEdited(const char* name, SEdit edit)
 {
@@ -728,6 +755,29 @@ std::vector<STimelineRow> sMakeTimelineRows()
         sJoinEditedRow("the first part's frames 20 and 21 swapped", 20, EFrameEdit::kSwapped, 20 * 4096),
         sJoinEditedRow("the second part's frame 5 renumbered, its CRCs made anew", 44 + 5,
                        EFrameEdit::kRenumbered, length + 5 * 4096),
+    });
+
+    // Frames damaged in a stream whose frames are walked (its total 0, a join): the bytes that are no frame
+    // are a loss however many frames they took, and the audio after it plays where its numbers place it, as
+    // ffmpeg places it. The reads are held to the intact file's decode.
+    auto damagedRow = [](const char* done, SMake intact, SEdit damage, size_t first, size_t count) {
+        STimelineRow row = sRow(
+            "FLAC", "flac", done,
+            [intact, damage](const std::string& folder, const std::string& path) {
+                return intact(folder, path) && sEditedInPlace(path, damage);
+            },
+            std::pair(SInt64(first * 4096), SInt64((first + count) * 4096)));
+        row.mReference = intact;
+        return row;
+    };
+    const SMake noTotal = sEdited("flac.flac", sStreamInfoTotalZeroed);
+    add({
+        damagedRow("STREAMINFO's total 0, frames 10 to 21 zeroed", noTotal, sFramesOverwritten(10, 12, true), 10,
+                   12),
+        damagedRow("STREAMINFO's total 0, frames 10 to 21 overwritten by bytes that are no frame", noTotal,
+                   sFramesOverwritten(10, 12, false), 10, 12),
+        damagedRow("joined with itself by ffmpeg -f concat -c copy, frames 10 to 21 zeroed",
+                   sFFmpegJoin({"flac.flac", "flac.flac"}), sFramesOverwritten(10, 12, true), 10, 12),
     });
 
     // Ogg Vorbis that lost a page: the lost page's granules say where.
