@@ -5,11 +5,6 @@
 
 namespace {
 
-// Damage moves a part's claims by the units it took out or put out of order, one or a few; a later part's
-// claims move by the audio that lay between its cut and the part before it. A move of more units than this
-// begins a part.
-constexpr UInt64 kMostUnitsLost = 8;
-
 // The claim the unit after this one makes in the same part.
 UInt64 sNextClaim(const SStreamUnit& unit)
 {
@@ -23,62 +18,52 @@ SInt64 sMove(const SStreamUnit& unit, UInt64 expected)
     return unit.mClaimCountsSamples ? move : move * SInt64(unit.mSamples);
 }
 
+// Whether the claims of the unit and the one before it count in one measure: samples, or units of one size.
+// The last unit of a stream may be shorter than the others, and counts as they do.
+bool sSameMeasure(std::span<const SStreamUnit> units, size_t i)
+{
+    const SStreamUnit &unit = units[i], &before = units[i - 1];
+    if (unit.mClaimCountsSamples != before.mClaimCountsSamples)
+        return false;
+    return unit.mClaimCountsSamples || (unit.mSamples == before.mSamples) ||
+           ((unit.mSamples < before.mSamples) && (i + 1 == units.size()));
+}
+
 } // namespace
 
 SStreamUnitTimeline placeStreamUnits(std::span<const SStreamUnit> units)
 {
     SStreamUnitTimeline timeline;
     timeline.mPlaces.reserve(units.size());
-    // The claim the next unit of the part makes, and whether the part's claims count samples.
+    // The claim the next unit of the part makes.
     std::optional<UInt64> expected;
-    bool countsSamples = false;
     UInt64& at = timeline.mSamples;
     for (size_t i = 0; i < units.size(); i++) {
         const SStreamUnit& unit = units[i];
-        const bool follows = expected && !unit.mBeginsPart && (unit.mClaimCountsSamples == countsSamples) &&
-                             (unit.mClaim == *expected);
+        const bool sameMeasure = (i > 0) && sSameMeasure(units, i);
+        const bool follows = expected && !unit.mBeginsPart && sameMeasure && (unit.mClaim == *expected);
         if (!expected || follows) {
-            timeline.mPlaces.push_back({at, false, false});
+            timeline.mPlaces.push_back({at, false});
             at += unit.mSamples;
             expected = sNextClaim(unit);
-            countsSamples = unit.mClaimCountsSamples;
             continue;
         }
         timeline.mMoved = true;
-        const bool sameKind = (unit.mClaimCountsSamples == countsSamples);
-        // The next unit claims its place as if this one stood claimed at its own.
-        if (sameKind && !unit.mBeginsPart && !unit.mAfterLoss && (i + 1 < units.size()) &&
-            !units[i + 1].mBeginsPart && !units[i + 1].mAfterLoss &&
-            (units[i + 1].mClaimCountsSamples == countsSamples) &&
-            (units[i + 1].mClaim == *expected + (countsSamples ? unit.mSamples : 1))) {
-            timeline.mPlaces.push_back({at, true, false});
-            at += unit.mSamples;
-            expected = units[i + 1].mClaim;
-            continue;
-        }
-        const SInt64 move = sameKind ? sMove(unit, *expected) : 0;
-        const UInt64 distance = UInt64((move < 0) ? -move : move);
-        // A unit claiming the place of the one before it begins a part too: cuts made at one time (ffmpeg's
-        // -t, then its -ss) both hold the unit that time falls in, and ffmpeg plays it twice.
-        // After a loss the walk saw, a claim moved forward is the part's audio lost with it, by any count of
-        // units; one moved back begins the next part (the loss took the end of one part).
-        const bool newPart =
-            unit.mBeginsPart || !sameKind || (unit.mClaim == 0) || (unit.mClaim == units[i - 1].mClaim) ||
-            (unit.mAfterLoss ? (move < 0) : (distance > kMostUnitsLost * UInt64(unit.mSamples)));
-        if (newPart)
+        // After bytes the walk saw lost, a claim moved forward in the same measure is the part's audio lost
+        // with them, by any count of units: it plays at its place. Anything else begins a part that plays
+        // right after the unit before: a join (parts cut anywhere, encodes numbered from 0, a chained
+        // stream), or units taken out, put out of order or renumbered whole, where no byte is missing and
+        // other readers play the units as they stand. A part begun after a loss tells the loss at its place.
+        const SInt64 move = sameMeasure ? sMove(unit, *expected) : 0;
+        const bool lostFromThePart = unit.mAfterLoss && !unit.mBeginsPart && sameMeasure && (move > 0);
+        if (lostFromThePart) {
+            at += UInt64(move);
+        } else {
             timeline.mParts = true;
-        if (!newPart && (move < 0)) {
-            timeline.mPlaces.push_back({at, true, false});
-            continue;
         }
-        if (!newPart)
-            at += distance;
-        // A part begun after a loss plays right after the part before, as other readers play it; what the
-        // loss took can't be counted, but a read across it is refused.
-        timeline.mPlaces.push_back({at, false, unit.mAfterLoss && newPart});
+        timeline.mPlaces.push_back({at, unit.mAfterLoss && !lostFromThePart});
         at += unit.mSamples;
         expected = sNextClaim(unit);
-        countsSamples = unit.mClaimCountsSamples;
     }
     return timeline;
 }

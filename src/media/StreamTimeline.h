@@ -6,7 +6,7 @@
 //
 // What the formats state differs in how far a unit's own claim of its place is trusted:
 // - A FLAC frame's number is exact and checked by a CRC: where it moves from what the frame before leads to
-//   expect, audio was lost, or a part begins (placeStreamUnits).
+//   expect, a part begins, or audio was lost where the walk saw bytes lost (placeStreamUnits).
 // - An Ogg page's granule is rewritten by whoever remuxes it, and damage with a checksum made anew may
 //   change it: it places the audio only at a link's start and after a loss the walk saw, and otherwise the
 //   page's audio follows the page before (CGranuleTimeline).
@@ -42,8 +42,6 @@ struct SStreamUnit
 struct SStreamUnitPlace
 {
     UInt64 mSample = 0;
-    // The unit's place was passed or its claim was changed: it plays nowhere, and its samples are lost.
-    bool mNowhere = false;
     // Audio was lost right before it, by an amount no claim can tell (the end of one part or the start of
     // the next): a read going on into it from the unit before is refused.
     bool mLossBefore = false;
@@ -61,22 +59,17 @@ struct SStreamUnitTimeline
     bool mParts = false;
 };
 
-// Where units that claim their place by number play. A unit whose claim follows the one before it goes on
-// from it. Otherwise:
-// - a unit claiming 0 begins a part (an encode's first), and so do one claiming the place of the unit
-//   before it (cuts made at one time both hold the unit it falls in) and one whose claim moves by more than
-//   a few units from the one before it: a part cut elsewhere skips or repeats the audio between the cuts,
-//   seconds of it as a rule. It plays right after the unit before it.
-// - a unit whose neighbours go on from each other as if it stood claimed in its place was changed: it plays
-//   nowhere, and its samples are lost.
-// - a unit claiming a place a few units forward comes after units lost from the part: it plays at its place,
-//   after the lost samples. After a loss the walk saw, by any count of units, and a claim moved back begins
-//   a part.
-// - a unit that begins a chained stream begins a part, whatever it claims.
-// A part begun after a loss the walk saw plays right after the part before, its place telling the loss.
-// - a unit claiming a place a few units back is out of order: its place was passed, it plays nowhere.
-// Claims alone can't tell a part cut a few units after the one before it from units lost: such a join is
-// refused at the join as lost, never played as if nothing were missing.
+// Where units that claim their place by number play. A unit whose claim follows the one before it, in the
+// same measure (samples, or units of one size, the last of a stream shorter), goes on from it. Otherwise what
+// the walk saw decides, never how far the claim moved:
+// - after a loss the walk saw (bytes that are no unit, a page missing or failing its checksum), a claim moved
+//   forward in the same measure is audio lost from the part, by any count of units: the unit plays at its
+//   place, after the lost samples, and a read across them is refused.
+// - anything else begins a part, which plays right after the unit before it: parts joined (encodes numbered
+//   from 0, cuts made anywhere, a cut repeating the unit the cut before ends with, streams of other block
+//   sizes), a chained stream, and units taken out, put out of order or renumbered with their checks made
+//   anew, where no byte is missing: other readers play the units in file order, and so does every read here.
+//   A part begun after a loss the walk saw has the loss told at its place (mLossBefore).
 SStreamUnitTimeline placeStreamUnits(std::span<const SStreamUnit> units);
 
 // Granules beyond this are no count of samples a stream could hold at all: a damaged page's, which places

@@ -156,7 +156,7 @@ STimelineOutcome sPlace(const STimelineCase& test)
             // A read from a position finds its unit by the places: they never go back.
             EXPECT_GE(place.mSample, previous) << "unit " << i;
             previous = place.mSample;
-            outcome.mPlayedUntil.push_back(place.mNowhere ? -1 : SInt64(place.mSample + units[i].mSamples));
+            outcome.mPlayedUntil.push_back(SInt64(place.mSample + units[i].mSamples));
             if (place.mLossBefore)
                 outcome.mLossesTold.push_back(i);
         }
@@ -231,27 +231,37 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          {},
          0,
          50},
-        {"numbered: a frame lost from a part leaves its place empty",
+        // Where no byte is missing, numbers that don't follow begin a part: other readers play the frames in
+        // file order, and so is each read here.
+        {"numbered: a frame taken out, nothing else missing, plays on from the one before",
          EClaims::kNumbers,
          {{kFrame, 0}, {kFrame, 1}, {kFrame, 3}},
          {},
-         {10, 20, 40},
+         {10, 20, 30},
          {},
          0,
-         40},
-        {"numbered: a frame whose number is wrong plays nowhere",
+         30},
+        {"numbered: a frame whose number is wrong plays in its place",
          EClaims::kNumbers,
          {{kFrame, 0}, {kFrame, 1}, {kFrame, 12}, {kFrame, 3}},
          {},
-         {10, 20, -1, 40},
+         {10, 20, 30, 40},
          {},
          0,
          40},
-        {"numbered: a frame out of order plays nowhere",
+        {"numbered: frames out of order play as they stand",
          EClaims::kNumbers,
          {{kFrame, 0}, {kFrame, 2}, {kFrame, 1}, {kFrame, 3}},
          {},
-         {10, 30, -1, 40},
+         {10, 20, 30, 40},
+         {},
+         0,
+         40},
+        {"numbered: a frame lost with bytes the walk saw leaves its place empty",
+         EClaims::kNumbers,
+         {{kFrame, 0}, {kFrame, 1}, {kFrame, 3, false, true}},
+         {},
+         {10, 20, 40},
          {},
          0,
          40},

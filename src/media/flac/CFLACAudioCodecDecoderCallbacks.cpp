@@ -167,7 +167,7 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
     }
     // In a stream whose numbers place no frame (parts joined, frames lost or out of order), the walk's map
     // says where the frame plays: it is the last frame the map has before where libFLAC's reading stands
-    // now, at the frame's end. A frame out of place plays nowhere, and is passed over.
+    // now, at the frame's end.
     // libFLAC fills a gap it sees in the numbers with frames of silence of its own, handed over before the
     // frame after the gap: they are no frames of the stream, and are passed over too.
     const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
@@ -175,7 +175,7 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
                               ? header.number.sample_number
                               : header.number.frame_number;
     const SFLACFrameMark* mark = inSequence ? decoder.findDeliveredFrame(number, header.blocksize) : nullptr;
-    if ((mark != nullptr) && (mark->mOutOfPlace || !decoder.isNumberOf(*mark, number, header.blocksize))) {
+    if ((mark != nullptr) && !decoder.isNumberOf(*mark, number, header.blocksize)) {
         decoder.mErrorSinceFrame.reset();
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }

@@ -14,9 +14,6 @@ std::optional<size_t> CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UI
     auto after =
         std::upper_bound(marks.begin(), marks.end(), target,
                          [](UInt64 sample, const SFLACFrameMark& mark) { return sample < mark.mSample; });
-    // A frame out of place plays nowhere: decoding goes on from the last frame before it that plays.
-    while ((after != marks.begin()) && (after - 1)->mOutOfPlace)
-        after--;
     // In Ogg, decoding begins with the first frame that begins on the frame's page.
     while ((after != marks.begin()) && (after - 1 != marks.begin()) &&
            ((after - 2)->mOffset == (after - 1)->mOffset))

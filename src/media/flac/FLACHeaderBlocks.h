@@ -28,14 +28,12 @@ struct SFLACRepair
 };
 
 // A frame of a stream whose frames play in the order they stand: where it begins, the sample it plays at
-// (the stream's first frame at 0), and its samples. A frame out of place (out of order, or renumbered)
-// plays nowhere: a read passes it over, and its sample is where the frames after it go on.
+// (the stream's first frame at 0), and its samples.
 struct SFLACFrameMark
 {
     UInt64 mOffset = 0;
     UInt64 mSample = 0;
     UInt32 mBlockSize = 0;
-    bool mOutOfPlace = false;
     // What its header says: its number, and whether that counts samples rather than frames.
     UInt64 mNumber = 0;
     bool mVariableBlocks = false;

@@ -79,6 +79,8 @@ inline const STimelineSource kTimelineSources[] = {
       "0.5", "trim", "4046848s", "4"}},
     {"flac.flac", "source.wav", {"flac", "-s", "-f", "-o", "{out}", "{in}"}},
     {"second.flac", "second.wav", {"flac", "-s", "-f", "-o", "{out}", "{in}"}},
+    // Frames of 1,152 samples, for joins of streams of other block sizes.
+    {"small-blocks.flac", "second.wav", {"flac", "-s", "-f", "-b", "1152", "-o", "{out}", "{in}"}},
     {"brown.flac", "brown.wav", {"flac", "-s", "-f", "-o", "{out}", "{in}"}},
     {"shaped.flac", "shaped.wav", {"flac", "-s", "-f", "-o", "{out}", "{in}"}},
     {"flac.oga", "source.wav", {"flac", "-s", "-f", "--ogg", "-o", "{out}", "{in}"}},

@@ -70,12 +70,31 @@ std::vector<size_t> sFLACFrameOffsets(const std::vector<UInt8>& flac)
 }
 
 // A join's frames edited: removed (one), swapped with the next, or renumbered; the frame is the one of that
-// index counted from the stream's first frame. A renumbered frame's CRCs are made anew.
+// index counted from the stream's first frame. A renumbered frame's CRCs are made anew. Swapped and then
+// numbered as they stand, the two frames make the file that holds the swapped audio intact.
 enum class EFrameEdit {
     kRemoved,
     kSwapped,
     kRenumbered,
+    kSwappedAndNumberedAsTheyStand,
 };
+
+// The frame between the offsets numbered anew (a number under 128 is one byte, after the two sync bytes and
+// the two of block size, rate, channels and width), its CRCs made anew.
+bool sFrameRenumbered(std::vector<UInt8>& flac, size_t from, size_t to, UInt64 number)
+{
+    std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
+    if (!header || (header->mNumber >= 128) || (number >= 128))
+        return false;
+    flac[from + 4] = UInt8(number);
+    const size_t headerEnd = from + header->mLength - 1;
+    flac[headerEnd] = flacCRC8(flac.data() + from, headerEnd - from);
+    const UInt16 crc = sFLACCRC16(flac.data() + from, to - 2 - from);
+    flac[to - 2] = UInt8(crc >> 8);
+    flac[to - 1] = UInt8(crc);
+    return readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16)) &&
+           (sFLACCRC16(flac.data() + from, to - from) == 0);
+}
 
 SEdit sJoinFrameEdited(size_t index, EFrameEdit edit)
 {
@@ -84,28 +103,27 @@ SEdit sJoinFrameEdited(size_t index, EFrameEdit edit)
         if (index + 3 > frames.size())
             return false;
         const size_t from = frames[index], to = frames[index + 1], next = frames[index + 2];
-        if (edit == EFrameEdit::kRemoved) {
+        std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
+        if (!header)
+            return false;
+        const UInt64 number = header->mNumber;
+        switch (edit) {
+        case EFrameEdit::kRemoved:
             flac.erase(flac.begin() + SInt64(from), flac.begin() + SInt64(to));
-        } else if (edit == EFrameEdit::kSwapped) {
+            return true;
+        case EFrameEdit::kSwapped:
             std::rotate(flac.begin() + SInt64(from), flac.begin() + SInt64(to), flac.begin() + SInt64(next));
-        } else {
-            // A frame number under 128 is one byte, after the two sync bytes and the two of block size,
-            // rate, channels and width: moved by ten, still one byte.
-            std::optional<SFLACFrameHeader> header =
-                readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
-            if (!header || (header->mNumber >= 118))
-                return false;
-            flac[from + 4] = UInt8(flac[from + 4] + 10);
-            const size_t headerEnd = from + header->mLength - 1;
-            flac[headerEnd] = flacCRC8(flac.data() + from, headerEnd - from);
-            const UInt16 crc = sFLACCRC16(flac.data() + from, to - 2 - from);
-            flac[to - 2] = UInt8(crc >> 8);
-            flac[to - 1] = UInt8(crc);
-            if (!readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16)) ||
-                (sFLACCRC16(flac.data() + from, to - from) != 0))
-                return false;
+            return true;
+        case EFrameEdit::kRenumbered:
+            return sFrameRenumbered(flac, from, to, number + 10);
+        case EFrameEdit::kSwappedAndNumberedAsTheyStand: {
+            std::rotate(flac.begin() + SInt64(from), flac.begin() + SInt64(to), flac.begin() + SInt64(next));
+            const size_t between = from + (next - to);
+            return sFrameRenumbered(flac, from, between, number) &&
+                   sFrameRenumbered(flac, between, next, number + 1);
         }
-        return true;
+        }
+        return false;
     };
 }
 
@@ -455,18 +473,36 @@ SMake sJoinCuts(const char* laterFrom, const char* name = "flac.flac")
     };
 }
 
-// A join of two encodes whose frames were edited: the lost frame's place in the intact join, whose peer
-// decode the reads are held to.
-STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, SInt64 lostFrom)
+// Cuts by ffmpeg's stream copy (the options given after the input) of the sources of those names, joined by
+// its concat copy: each cut keeps its frames' numbers.
+SMake sCutsJoined(const char* firstName, std::vector<std::string> firstCut, const char* laterName,
+                  std::vector<std::string> laterCut)
 {
-    STimelineRow row = sRow(
-        "FLAC", "flac, two encodes joined by ffmpeg -f concat -c copy", done,
-        [frame, edit](const std::string& folder, const std::string& path) {
+    return [=](const std::string& folder, const std::string& path) {
+        const std::string first = folder + "/first-cut.flac", later = folder + "/later-cut.flac";
+        return sFFmpegCopyOf(timelineSource(firstName), {}, firstCut, first) &&
+               sFFmpegCopyOf(timelineSource(laterName), {}, laterCut, later) &&
+               sFFmpegJoinOf({first, later}, folder, path);
+    };
+}
+
+// A join of two encodes whose frames were edited, every byte of every frame still there: the frames play
+// as they stand, and nothing is refused. The reads are held to ffmpeg's decode of the file, or of the file the
+// reference edit makes from the join where ffmpeg drops a frame that stands before its number's place (a
+// frame after the one numbered next).
+STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, std::vector<SInt64> positions,
+                            std::optional<EFrameEdit> reference = std::nullopt)
+{
+    auto edited = [frame](EFrameEdit how) {
+        return [frame, how](const std::string& folder, const std::string& path) {
             return sFFmpegJoin({"flac.flac", "second.flac"})(folder, path) &&
-                   sEditedInPlace(path, sJoinFrameEdited(frame, edit));
-        },
-        std::pair(lostFrom, lostFrom + 4096));
-    row.mReference = sFFmpegJoin({"flac.flac", "second.flac"});
+                   sEditedInPlace(path, sJoinFrameEdited(frame, how));
+        };
+    };
+    STimelineRow row = sRow("FLAC", "flac, two encodes joined by ffmpeg -f concat -c copy", done, edited(edit),
+                            std::nullopt, false, std::move(positions));
+    if (reference)
+        row.mReference = edited(*reference);
     return row;
 }
 
@@ -746,15 +782,35 @@ std::vector<STimelineRow> sMakeTimelineRows()
     };
     auto add = [&rows](std::initializer_list<STimelineRow> more) { rows.insert(rows.end(), more); };
 
-    // Frames lost or out of order inside a join: the frames' numbers tell the loss, as in a stream of one
-    // part, and the audio around it is read.
+    // Frames taken out, out of order or renumbered inside a join, their bytes whole: the numbers that don't
+    // follow begin a part, as a join's do, and the frames play in file order, as ffmpeg plays them.
     add({
-        sJoinEditedRow("the first part's frame 20 taken out", 20, EFrameEdit::kRemoved, 20 * 4096),
+        sJoinEditedRow("the first part's frame 20 taken out", 20, EFrameEdit::kRemoved,
+                       {20 * 4096 - 1, 20 * 4096, 20 * 4096 + 1}),
         sJoinEditedRow("the second part's frame 5 taken out", 44 + 5, EFrameEdit::kRemoved,
-                       length + 5 * 4096),
-        sJoinEditedRow("the first part's frames 20 and 21 swapped", 20, EFrameEdit::kSwapped, 20 * 4096),
+                       {length + 5 * 4096 - 1, length + 5 * 4096, length + 5 * 4096 + 1}),
+        sJoinEditedRow("the first part's frames 20 and 21 swapped", 20, EFrameEdit::kSwapped,
+                       {20 * 4096 - 1, 20 * 4096, 21 * 4096, 22 * 4096 - 1},
+                       EFrameEdit::kSwappedAndNumberedAsTheyStand),
         sJoinEditedRow("the second part's frame 5 renumbered, its CRCs made anew", 44 + 5,
-                       EFrameEdit::kRenumbered, length + 5 * 4096),
+                       EFrameEdit::kRenumbered, {length + 5 * 4096 - 1, length + 5 * 4096, length + 6 * 4096}),
+    });
+
+    // Cuts joined whose numbers go on a few frames forward or back, or count frames of another size: nothing
+    // is missing, and the later cut plays after the first, its overlap twice, as ffmpeg plays them.
+    add({
+        sRow("FLAC", "flac, 0-1 s, and 0.3-0.8 s of a flac of 1,152-sample blocks, cut by ffmpeg -c copy",
+             "joined by ffmpeg -f concat -c copy",
+             sCutsJoined("flac.flac", {"-t", "1"}, "small-blocks.flac", {"-ss", "0.3", "-t", "0.5"}), std::nullopt,
+             false, {45055, 45056, 45057, 45056 + 1152, 45056 + 2 * 1152 + 1}),
+        sRow("FLAC", "flac, 0-0.2 s, and 0.3 s on of a flac of 1,152-sample blocks, cut by ffmpeg -c copy",
+             "joined by ffmpeg -f concat -c copy",
+             sCutsJoined("flac.flac", {"-t", "0.2"}, "small-blocks.flac", {"-ss", "0.3"}), std::nullopt, false,
+             {12287, 12288, 12289, 12288 + 1152, 12288 + 2 * 1152 + 1}),
+        sRow("FLAC", "flac, 0-1 s and 0.8-1.8 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
+             sJoinCuts("0.8"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096, 45056 + 3 * 4096 + 7}),
+        sRow("FLAC", "flac, 0-1 s and 1.3-2.3 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
+             sJoinCuts("1.3"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
     });
 
     // Frames damaged in a stream whose frames are walked (its total 0, a join): the bytes that are no frame
