@@ -1,8 +1,8 @@
 // The home folder and the user's data, settings, state and cache folders of a test executable, in a scratch
 // folder of the run: no test reads or writes the library, the settings (ours, or a toolkit's such as the
-// file dialogs' last folder), the temporary folder or any other file of whoever runs the tests. The folders must be set before
-// anything asks for them (the well-known folders are found once per process, the toolkit reads them when
-// its application object is made).
+// file dialogs' last folder), the temporary folder or any other file of whoever runs the tests. The folders
+// must be set before anything asks for them (the well-known folders are found once per process, the toolkit
+// reads them when its application object is made).
 //
 // Every executable's entry point makes one (TestMain.cpp, UITestMain.cpp) unless the executable made its
 // own as a static object before, under a variable of its own that its tests read.

@@ -5,10 +5,11 @@
 // at its path, has another identity and is walked anew. A file's times are only as fine as its file
 // system stamps them (a second, two on FAT cards, a clock tick on ext4): one written over at its size within
 // the tick it was walked in keeps its identity, so a map is kept only when the file's times were older than
-// the walk by more than that; a file written just before is walked again at each open until it has settled. The most recently used maps are kept, as many as a
-// bound on their bytes allows: a conversion asks of one file after another, and a window shows a few files
-// at once. The bound is on bytes, not on maps: the map of a long file walked frame by frame holds megabytes,
-// that of an intact file's header a few hundred bytes, and an import identifies thousands of those.
+// the walk by more than that; a file written just before is walked again at each open until it has settled.
+// The most recently used maps are kept, as many as a bound on their bytes allows: a conversion asks of one
+// file after another, and a window shows a few files at once. The bound is on bytes, not on maps: the map of
+// a long file walked frame by frame holds megabytes, that of an intact file's header a few hundred bytes,
+// and an import identifies thousands of those.
 //
 // Each format keeps its own type of map under its own kind; a kind is only ever kept with that type.
 // Maps are kept whole and never changed after: a reader that learns more keeps a new map in place of the

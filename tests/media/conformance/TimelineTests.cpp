@@ -83,7 +83,8 @@ enum class EFrameEdit {
 // the two of block size, rate, channels and width), its CRCs made anew.
 bool sFrameRenumbered(std::vector<UInt8>& flac, size_t from, size_t to, UInt64 number)
 {
-    std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
+    std::optional<SFLACFrameHeader> header =
+        readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
     if (!header || (header->mNumber >= 128) || (number >= 128))
         return false;
     flac[from + 4] = UInt8(number);
@@ -103,7 +104,8 @@ SEdit sJoinFrameEdited(size_t index, EFrameEdit edit)
         if (index + 3 > frames.size())
             return false;
         const size_t from = frames[index], to = frames[index + 1], next = frames[index + 2];
-        std::optional<SFLACFrameHeader> header = readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
+        std::optional<SFLACFrameHeader> header =
+            readFLACFrameHeader(std::span<const UInt8>(flac.data() + from, 16));
         if (!header)
             return false;
         const UInt64 number = header->mNumber;
@@ -487,8 +489,8 @@ SMake sCutsJoined(const char* firstName, std::vector<std::string> firstCut, cons
 }
 
 // A join of two encodes whose frames were edited, every byte of every frame still there: the frames play
-// as they stand, and nothing is refused. The reads are held to ffmpeg's decode of the file, or of the file the
-// reference edit makes from the join where ffmpeg drops a frame that stands before its number's place (a
+// as they stand, and nothing is refused. The reads are held to ffmpeg's decode of the file, or of the file
+// the reference edit makes from the join where ffmpeg drops a frame that stands before its number's place (a
 // frame after the one numbered next).
 STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, std::vector<SInt64> positions,
                             std::optional<EFrameEdit> reference = std::nullopt)
@@ -499,8 +501,8 @@ STimelineRow sJoinEditedRow(const char* done, size_t frame, EFrameEdit edit, std
                    sEditedInPlace(path, sJoinFrameEdited(frame, how));
         };
     };
-    STimelineRow row = sRow("FLAC", "flac, two encodes joined by ffmpeg -f concat -c copy", done, edited(edit),
-                            std::nullopt, false, std::move(positions));
+    STimelineRow row = sRow("FLAC", "flac, two encodes joined by ffmpeg -f concat -c copy", done,
+                            edited(edit), std::nullopt, false, std::move(positions));
     if (reference)
         row.mReference = edited(*reference);
     return row;
@@ -793,7 +795,8 @@ std::vector<STimelineRow> sMakeTimelineRows()
                        {20 * 4096 - 1, 20 * 4096, 21 * 4096, 22 * 4096 - 1},
                        EFrameEdit::kSwappedAndNumberedAsTheyStand),
         sJoinEditedRow("the second part's frame 5 renumbered, its CRCs made anew", 44 + 5,
-                       EFrameEdit::kRenumbered, {length + 5 * 4096 - 1, length + 5 * 4096, length + 6 * 4096}),
+                       EFrameEdit::kRenumbered,
+                       {length + 5 * 4096 - 1, length + 5 * 4096, length + 6 * 4096}),
     });
 
     // Cuts joined whose numbers go on a few frames forward or back, or count frames of another size: nothing
@@ -801,14 +804,15 @@ std::vector<STimelineRow> sMakeTimelineRows()
     add({
         sRow("FLAC", "flac, 0-1 s, and 0.3-0.8 s of a flac of 1,152-sample blocks, cut by ffmpeg -c copy",
              "joined by ffmpeg -f concat -c copy",
-             sCutsJoined("flac.flac", {"-t", "1"}, "small-blocks.flac", {"-ss", "0.3", "-t", "0.5"}), std::nullopt,
-             false, {45055, 45056, 45057, 45056 + 1152, 45056 + 2 * 1152 + 1}),
+             sCutsJoined("flac.flac", {"-t", "1"}, "small-blocks.flac", {"-ss", "0.3", "-t", "0.5"}),
+             std::nullopt, false, {45055, 45056, 45057, 45056 + 1152, 45056 + 2 * 1152 + 1}),
         sRow("FLAC", "flac, 0-0.2 s, and 0.3 s on of a flac of 1,152-sample blocks, cut by ffmpeg -c copy",
              "joined by ffmpeg -f concat -c copy",
-             sCutsJoined("flac.flac", {"-t", "0.2"}, "small-blocks.flac", {"-ss", "0.3"}), std::nullopt, false,
-             {12287, 12288, 12289, 12288 + 1152, 12288 + 2 * 1152 + 1}),
+             sCutsJoined("flac.flac", {"-t", "0.2"}, "small-blocks.flac", {"-ss", "0.3"}), std::nullopt,
+             false, {12287, 12288, 12289, 12288 + 1152, 12288 + 2 * 1152 + 1}),
         sRow("FLAC", "flac, 0-1 s and 0.8-1.8 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
-             sJoinCuts("0.8"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096, 45056 + 3 * 4096 + 7}),
+             sJoinCuts("0.8"), std::nullopt, false,
+             {45055, 45056, 45057, 45056 + 4096, 45056 + 3 * 4096 + 7}),
         sRow("FLAC", "flac, 0-1 s and 1.3-2.3 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
              sJoinCuts("1.3"), std::nullopt, false, {45055, 45056, 45057, 45056 + 4096}),
     });
@@ -828,8 +832,8 @@ std::vector<STimelineRow> sMakeTimelineRows()
     };
     const SMake noTotal = sEdited("flac.flac", sStreamInfoTotalZeroed);
     add({
-        damagedRow("STREAMINFO's total 0, frames 10 to 21 zeroed", noTotal, sFramesOverwritten(10, 12, true), 10,
-                   12),
+        damagedRow("STREAMINFO's total 0, frames 10 to 21 zeroed", noTotal, sFramesOverwritten(10, 12, true),
+                   10, 12),
         damagedRow("STREAMINFO's total 0, frames 10 to 21 overwritten by bytes that are no frame", noTotal,
                    sFramesOverwritten(10, 12, false), 10, 12),
         damagedRow("joined with itself by ffmpeg -f concat -c copy, frames 10 to 21 zeroed",

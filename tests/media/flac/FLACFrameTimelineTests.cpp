@@ -126,7 +126,14 @@ TEST(FLACFrameTimeline, ChainedStreamsBeginPartsAndLostPagesMoveTheNumbersAnyDis
         {"a page of many frames lost", {0, 1, 2, 30, 31}, {}, {3}, {0, 1, 2, 30, 31}, 32, false},
         {"the same move, no page lost: a later cut", {0, 1, 2, 30, 31}, {}, {}, {0, 1, 2, 3, 4}, 5, true},
         {"a frame lost with a page", {0, 1, 3, 4}, {}, {2}, {0, 1, 3, 4}, 5, false},
-        {"a page lost, the numbers going back", {0, 1, 2, 3, 1, 2}, {}, {4}, {0, 1, 2, 3, 4, 5}, 6, true, {4}},
+        {"a page lost, the numbers going back",
+         {0, 1, 2, 3, 1, 2},
+         {},
+         {4},
+         {0, 1, 2, 3, 4, 5},
+         6,
+         true,
+         {4}},
         {"a page lost in the second part", {0, 1, 0, 1, 20, 21}, {}, {4}, {0, 1, 2, 3, 22, 23}, 24, true},
         {"a page lost in a chained stream", {0, 1, 0, 1, 20, 21}, {2}, {4}, {0, 1, 2, 3, 22, 23}, 24, true},
         {"a page lost, the numbers going on", {0, 1, 2, 3}, {}, {2}, {0, 1, 2, 3}, 4, false},
@@ -177,7 +184,9 @@ TEST(FLACFrameTimeline, FramesOfAnotherBlockSizeBeginAPart)
 {
     const SBlockSizeCase cases[] = {
         {"a stream's shorter last frame", {{0, 4096}, {1, 4096}, {2, 1000}}, {}, {0, 4096, 8192}, false},
-        {"a shorter frame before the last", {{0, 4096}, {1, 4096}, {2, 1000}, {3, 1000}}, {},
+        {"a shorter frame before the last",
+         {{0, 4096}, {1, 4096}, {2, 1000}, {3, 1000}},
+         {},
          {0, 4096, 8192, 9192}},
         // A cut of a 1,152-sample stream numbered on from where the first part's numbers lead.
         {"a cut of smaller blocks numbered as if it followed",
@@ -185,12 +194,18 @@ TEST(FLACFrameTimeline, FramesOfAnotherBlockSizeBeginAPart)
          {},
          {0, 4096, 8192, 9344}},
         // Numbered a few frames back or on, in the smaller blocks.
-        {"a cut of smaller blocks numbered back", {{0, 4096}, {1, 4096}, {0, 1152}, {1, 1152}}, {},
+        {"a cut of smaller blocks numbered back",
+         {{0, 4096}, {1, 4096}, {0, 1152}, {1, 1152}},
+         {},
          {0, 4096, 8192, 9344}},
-        {"a cut of larger blocks numbered on", {{10, 1152}, {11, 1152}, {13, 4096}, {14, 4096}}, {},
+        {"a cut of larger blocks numbered on",
+         {{10, 1152}, {11, 1152}, {13, 4096}, {14, 4096}},
+         {},
          {0, 1152, 2304, 6400}},
         // After a loss, only a move in frames of one size is counted as lost audio.
-        {"bytes lost before a cut of smaller blocks", {{0, 4096}, {1, 4096}, {9, 1152}, {10, 1152}}, {2},
+        {"bytes lost before a cut of smaller blocks",
+         {{0, 4096}, {1, 4096}, {9, 1152}, {10, 1152}},
+         {2},
          {0, 4096, 8192, 9344}},
     };
     for (const SBlockSizeCase& test : cases) {
