@@ -66,6 +66,17 @@ protected:
     }
 };
 
+// The offset of the frame of that number in a stream of one block size; 0 where none is.
+size_t sFrameNumbered(const std::vector<UInt8>& flac, UInt64 number)
+{
+    for (size_t at = 4; at + 16 < flac.size(); at++)
+        if (std::optional<SFLACFrameHeader> header =
+                readFLACFrameHeader(std::span<const UInt8>(flac.data() + at, flac.size() - at));
+            header && (header->mNumber == number))
+            return at;
+    return 0;
+}
+
 // A file of its own for each stream: a new inode.
 SAudioStreamIdentity sMapTestIdentity(const std::vector<UInt8>& file)
 {
@@ -157,6 +168,19 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
     const std::vector<UInt8> twoEncodes = joined({"flac.flac", "second.flac"});
     std::vector<UInt8> peer;
     const std::vector<UInt8> quietJoin = quietCutsJoined("5", "10", peer);
+    // Frames 120 to 169 of the stream without a total zeroed: walked past, and placed by their numbers after.
+    std::vector<UInt8> zeroed = noTotal;
+    {
+        const size_t from = sFrameNumbered(zeroed, 120), to = sFrameNumbered(zeroed, 170);
+        ASSERT_GT(from, 0u);
+        ASSERT_GT(to, from);
+        std::fill(zeroed.begin() + SInt64(from), zeroed.begin() + SInt64(to), 0);
+    }
+    // A cut of a stream of 1,152-sample blocks joined after the first: numbers of another measure.
+    ASSERT_TRUE(sRun("flac -s -f -b 1152 -o '" + pathOf("small.flac") + "' '" + pathOf("second.wav") + "'"));
+    ASSERT_TRUE(sRun("ffmpeg -v error -y -ss 0.3 -i '" + pathOf("small.flac") + "' -c copy '" +
+                     pathOf("small-cut.flac") + "'"));
+    const std::vector<UInt8> otherBlocks = joined({"flac.flac", "small-cut.flac"});
     struct SCase
     {
         const char* mName;
@@ -177,6 +201,8 @@ TEST_F(FLACStreamMapReads, EachFileIsWalkedOnceARunAndItsReadersShareTheWalk)
         {"cut by ffmpeg -t 8 -c copy", cut, walked},
         {"joined with itself", withItself, walked},
         {"two encodes joined", twoEncodes, walked},
+        {"STREAMINFO's total 0, 50 frames zeroed", zeroed, walked},
+        {"a cut of smaller blocks joined", otherBlocks, walked},
         // Read from where the later cut plays, which its numbers hold as well.
         {"cuts numbered forward to the total, the bytes bounding nothing", quietJoin,
          1000000.0 / double(quietJoin.size()), true, 0.5},
