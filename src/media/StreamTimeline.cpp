@@ -122,6 +122,7 @@ bool CGranuleTimeline::place(const SGranulePage& page, SInt64& end)
     if (isStreamSampleCount(end)) {
         mEnd = end;
         mHasEnd = true;
+        mEndLost = false;
     }
     return true;
 }
@@ -131,26 +132,7 @@ void CGranuleTimeline::loss()
     mHasAnchor = false;
     mHasWritten = false;
     mLostBeforeStart = mLostBeforeStart || !mStartKnown;
-}
-
-void CGranuleTimeline::lost(const SGranulePage& page, UInt64 mostSamples)
-{
-    loss();
-    if (!page.mToldEnd || !isStreamSampleCount(page.mGranule))
-        return;
-    const SInt64 held =
-        std::max<SInt64>(1, SInt64(std::min<UInt64>(mostSamples, UInt64(kMostStreamSamples))));
-    if (!mHasEnd) {
-        // No audio was counted before it: the link ran as far as its granule says, where the page's bytes
-        // could hold that much.
-        mEnd = std::min(page.mGranule, mStart + held);
-        mHasEnd = true;
-        return;
-    }
-    // The page's audio ran past the end counted so far, by as much as its granule says where the bytes
-    // could hold it, and by a sample at least: a read ending before the page is then told as short. Both
-    // bounds are within 2^53, so nothing overflows.
-    mEnd = std::clamp(page.mGranule, mEnd + 1, mEnd + held);
+    mEndLost = true;
 }
 
 UInt64 CGranuleTimeline::getLength() const

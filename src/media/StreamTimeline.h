@@ -9,7 +9,7 @@
 //   expect, audio was lost, or a part begins (placeStreamUnits).
 // - An Ogg page's granule is rewritten by whoever remuxes it, and damage with a checksum made anew may
 //   change it: it places the audio only at a link's start and after a loss the walk saw, and otherwise the
-//   page's audio follows the page before (CGranuleTimeline).
+//   page's audio follows the page before (CGranuleTimeline). A page that fails its checksum tells nothing.
 // - An MP3 frame claims no place at all; a header before the frames states the part's priming and padding
 //   (trimPartEnds).
 // Parts chained one after another, each a stream with its own header, play in file order, each right after
@@ -107,21 +107,19 @@ struct SGranulePage
 // granule that says otherwise (a damaged page whose checksum was made anew, or parts joined whose granules
 // leave out the join's audio) is mended to that, so that the page's audio is read after the page before
 // it; only after a loss, where the counting starts over, does a page's own granule place its audio. The
-// link's last page may cut its audio short of what it decodes to, never place it elsewhere.
+// link's last page may cut its audio short of what it decodes to, never place it elsewhere. A page lost (its
+// checksum wrong) tells nothing, its granule no more than its audio: its header failed the checksum with
+// it. Where pages are lost at a link's end, nothing tells how much audio they held: the link ends where the
+// last page read ended its audio, as other readers end it, and its end is told as lost.
 class CGranuleTimeline
 {
 public:
     // Where the page's audio ends on the link's granules (the granule to read it by), or false where the
     // page places nothing yet and its samples count on into the next page's.
     bool place(const SGranulePage& page, SInt64& end);
-    // The walk lost pages or a packet: the counting starts over at the next page that tells its end.
+    // The walk lost pages or a packet: the counting starts over at the next page that tells its end, and
+    // until one does, the link's end is lost.
     void loss();
-    // The walk lost this page whole (it fails its checksum), its header still read: the counting starts
-    // over, and where the header says the page's audio ends, the link's audio ran, lost with the page. The
-    // header failed its checksum too: its granule moves the end on by no more than the page's bytes could
-    // hold (mostSamples), never back, and by a sample at least (the page held audio); where no end was
-    // counted yet, no further than those samples from the link's start.
-    void lost(const SGranulePage& page, UInt64 mostSamples);
 
     bool startKnown() const { return mStartKnown; }
     // The granule of the link's sample 0, and the decoded samples its granules place before it.
@@ -130,6 +128,10 @@ public:
     // The link's samples from its sample 0 to where the last page that told a count of samples ended its
     // audio (that of pages lost on the way among them): none where no page did.
     UInt64 getLength() const;
+    // Whether audio was lost after that page (or, where no page told a count, at all): the link ran on past
+    // its length by what no page tells, and a read that comes to its end is refused there, never answered
+    // with what follows it.
+    bool endLost() const { return mEndLost; }
 
 private:
     bool mStartKnown = false;
@@ -147,6 +149,7 @@ private:
     // Where the last page that told a count of samples ended its audio.
     bool mHasEnd = false;
     SInt64 mEnd = 0;
+    bool mEndLost = false;
 };
 
 // What a walk states of a page of a part whose audio it did not decode: its bytes, and the granule its header

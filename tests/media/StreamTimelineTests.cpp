@@ -64,6 +64,8 @@ struct STimelineCase
     SStatedPartSize mStatedSize = {};
     // Where what can be read of a chain ends.
     UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
+    // Of a chain: the links whose end was lost (a read that comes to it is refused).
+    std::vector<size_t> mLinksEndingLost = {};
 };
 
 struct STimelineOutcome
@@ -72,6 +74,7 @@ struct STimelineOutcome
     std::vector<size_t> mLossesTold;
     SAudioStreamTrim mTrim;
     UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
+    std::vector<size_t> mLinksEndingLost;
 };
 
 // The most samples a byte of a link whose header can't be read is taken to hold.
@@ -107,7 +110,7 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
             const SGranulePage page = {isStreamSampleCount(unit.mClaim), unit.mClaim, decoded + unit.mSamples,
                                        unit.mLastPacket, unit.mEndsLink};
             if (unit.mLost) {
-                timeline.lost(page, unit.mBytes * kSamplesPerByte);
+                timeline.loss();
                 decoded = 0;
                 continue;
             }
@@ -123,6 +126,8 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
             ends[i] = isStreamSampleCount(end) ? end : -1;
         }
         parts.push_back({true, timeline.getLength(), 2, head.mRate});
+        if (timeline.endLost())
+            outcome.mLinksEndingLost.push_back(link);
     }
     const SChainTimeline chain = placeChainParts(parts);
     EXPECT_EQ(chain.mPlaces.size(), parts.size());
@@ -375,17 +380,19 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          .mPlayedUntil = {1000, -1, -1, -1},
          .mLength = 1000 + 700,
          .mReadableEnd = 1000},
-        {.mName = "granules: a link's last page lost still ends the link where its header says",
+        // The lost page's header failed its checksum with it: whether its granule is right, too high (the
+        // link would last longer than any read of it) or too low (it would take back audio that was read),
+        // nothing tells. The link ends where the audio read ends, and its end is told as lost.
+        {.mName = "granules: a link's last page lost ends the link where the page before it ends, told lost",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
                     {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true, .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
-         .mLength = 3000,
-         .mReadableEnd = 3000},
-        // The lost page's header failed its checksum with it: a granule too high would make the link last
-        // for years, one too low would take back audio that was read.
-        {.mName = "granules: a lost last page's granule counts no more than its bytes could hold",
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a lost last page's granule too high counts nothing",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
@@ -395,9 +402,10 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
                      .mLost = true,
                      .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
-         .mLength = 2000 + 200 * kSamplesPerByte,
-         .mReadableEnd = 2000 + 200 * kSamplesPerByte},
-        {.mName = "granules: a link whose only audio page is lost lasts no more than its bytes could hold",
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a link whose only audio page is lost holds nothing that can be read",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{.mSamples = kPage,
                      .mClaim = SInt64(1) << 40,
@@ -405,22 +413,44 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
                      .mLost = true,
                      .mBytes = 200}},
          .mPlayedUntil = {-1},
-         .mLength = 200 * kSamplesPerByte,
-         .mReadableEnd = 200 * kSamplesPerByte},
-        {.mName = "granules: a lost last page's granule before the audio read still ends the link past it",
+         .mLength = 0,
+         .mReadableEnd = 0,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a lost last page's granule before the audio read takes none of it back",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
                     {.mSamples = kPage, .mClaim = 500, .mEndsLink = true, .mLost = true, .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
-         .mLength = 2001,
-         .mReadableEnd = 2001},
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: the link after one whose last page is lost plays right after the audio read",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000},
+                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true, .mBytes = 200},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, 3000, 4000},
+         .mLength = 4000,
+         .mReadableEnd = 4000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a page lost in the middle leaves the link's end as its last page places it",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {.mSamples = kPage, .mClaim = 2000, .mLost = true, .mBytes = 200},
+                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true}},
+         .mPlayedUntil = {1000, -1, 3000},
+         .mLength = 3000,
+         .mReadableEnd = 3000},
         {.mName = "granules: after a loss, a granule that is no count of samples ends nothing",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000}, {.mSamples = kPage, .mClaim = SInt64(1) << 60, .mAfterLoss = true}},
          .mPlayedUntil = {1000, -1},
          .mLength = 1000,
-         .mReadableEnd = 1000},
+         .mReadableEnd = 1000,
+         .mLinksEndingLost = {0}},
         // Frames that claim nothing: a header states the first part's ends.
         {"stated ends: the priming and padding of a counted part",
          EClaims::kNone,
@@ -510,5 +540,6 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
         EXPECT_EQ(outcome.mTrim.mGapPosition, test.mGapPosition);
         EXPECT_EQ(outcome.mTrim.mGapFrames, test.mGapFrames);
         EXPECT_EQ(outcome.mReadableEnd, test.mReadableEnd);
+        EXPECT_EQ(outcome.mLinksEndingLost, test.mLinksEndingLost);
     }
 }

@@ -241,8 +241,11 @@ static ResultCode sDecodingError(ResultCode result, const CVorbisStreamDecoder& 
     UInt32 channels = 0, firstChannels = 0;
     long rate = 0, firstRate = 0;
     if (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_HOLE)) {
-        text = CString("pages lost or damaged: the audio from sample ") + CString(position) +
-               CString(" to sample ") + CString(decoder.getLostUntil()) + CString(" is lost");
+        text = (decoder.getLostUntil() > position)
+                   ? CString("pages lost or damaged: the audio from sample ") + CString(position) +
+                         CString(" to sample ") + CString(decoder.getLostUntil()) + CString(" is lost")
+                   : CString("pages lost or damaged: audio is lost at sample ") + CString(position) +
+                         CString(", how much of it no page tells");
     } else if ((result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_EBADLINK)) &&
                decoder.getLinkFormat(decoder.getRefusedLink(), channels, rate) &&
                decoder.getLinkFormat(0, firstChannels, firstRate)) {

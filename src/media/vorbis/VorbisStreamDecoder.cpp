@@ -142,6 +142,9 @@ struct CVorbisStreamDecoder::SLinkPlace
     // Decoded frames its granules place before its sample 0 (a cut's pre-roll).
     UInt64 mPreRoll = 0;
     UInt64 mLength = 0;
+    // Pages were lost after the last one that placed its audio: the link ends there, and a read that comes to
+    // its end is refused.
+    bool mEndLost = false;
     // Where its sample 0 stands on the stream's timeline, and whether a read is refused at it (a link of
     // other channels or another rate than the first).
     UInt64 mTimelineStart = 0;
@@ -281,8 +284,9 @@ struct CVorbisStreamDecoder::SLinkWalk
     bool take(SOggPage& page, const std::vector<UInt8>* bytes, UInt64& audioBytes);
     // Whether the headers were all read and can be decoded.
     bool headersRead() const { return mHeadersRead; }
-    // The link's length, as its timeline placed its pages.
+    // The link's length, as its timeline placed its pages, and whether pages were lost after those.
     UInt64 length() const { return mTimeline.getLength(); }
+    bool endLost() const { return mTimeline.endLost(); }
 
 private:
     bool takeHeaders(const SOggPage& page, const std::vector<UInt8>* bytes);
@@ -307,8 +311,6 @@ private:
     SInt64 mDecoded = 0, mLastPacket = 0;
     int mLastBlock = 0;
     CGranuleTimeline mTimeline;
-    // The bytes of the link's audio pages read whole.
-    UInt64 mReadAudioBytes = 0;
 };
 
 bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes,
@@ -352,19 +354,12 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
         ogg_stream_reset(&mStream);
         forget();
     }
+    // A page that fails its checksum tells nothing, its granule no more than its audio (the header failed
+    // with it): the next page that tells its end places the audio after it.
     if (bytes == nullptr) {
         mHasSequence = false;
-        // The lost page held at most four times the samples a byte that the link's pages read before it
-        // held: room for a quieter stretch, where its granule, damaged with it, could say days.
-        const UInt64 counted = mTimeline.getLength();
-        const UInt64 perByte = ((counted > 0) && (mReadAudioBytes > 0))
-                                   ? std::min(kMostSamplesPerByte, 4 * (counted / mReadAudioBytes + 1))
-                                   : kMostSamplesPerByte;
-        mTimeline.lost({sHasGranule(page), page.mGranule, 0, 0, (page.mFlags & SOggPage::kEnd) != 0},
-                       page.mLength * perByte);
         return;
     }
-    mReadAudioBytes += page.mLength;
     mSequence = page.mSequence;
     mHasSequence = true;
     ogg_page view = sView(*bytes);
@@ -431,10 +426,12 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     auto finishLink = [&] {
         if (!walking)
             return;
-        if (walking->headersRead())
+        if (walking->headersRead()) {
             current->mLength = walking->length();
-        else
+            current->mEndLost = walking->endLost();
+        } else {
             unreadableLink = mLinks.size() - 1;
+        }
         walking.reset();
     };
     walkWholeOggPages(fileLength, read, [&](const SOggPage& found, const std::vector<UInt8>* bytes) {
@@ -637,6 +634,12 @@ ResultCode CVorbisStreamDecoder::decodeNextPage(bool& decoded)
     if (state.mLink >= mLinks.size())
         return kNoError;
     while (state.mNext >= mLinks[state.mLink]->mPages.size()) {
+        // How much audio the pages lost at the link's end held, no page tells: the next link's is no
+        // answer for it.
+        if (mLinks[state.mLink]->mEndLost) {
+            mLostUntil = mPosition;
+            return sVorbisResult(OV_HOLE);
+        }
         const size_t next = state.mLink + 1;
         if (next >= mLinks.size())
             return kNoError;
@@ -731,7 +734,7 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
             }
         }
         if (mPosition >= mReadableEnd)
-            return kEndOfDataError;
+            return endResult();
         if (mSeekResult != kNoError)
             return mSeekResult;
         bool decoded = false;
@@ -744,4 +747,13 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
             return sVorbisResult(OV_HOLE);
         }
     }
+}
+
+ResultCode CVorbisStreamDecoder::endResult()
+{
+    if (!mLinks.empty() && mLinks.back()->mEndLost) {
+        mLostUntil = mPosition;
+        return sVorbisResult(OV_HOLE);
+    }
+    return kEndOfDataError;
 }

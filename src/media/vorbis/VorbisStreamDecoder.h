@@ -12,8 +12,9 @@
 // multiplexed beside the audio (Theora video) are passed over. A page lost or damaged (missing from the
 // sequence, failing its checksum) takes its audio with it, and the first packet after it, which can only
 // prime the decoder: a read that comes to that audio is refused, never answered with the audio after it, and
-// a read from after the loss gets the stream's audio at its own positions. libvorbis is never told the
-// granules, so that it trims nothing of its own.
+// a read from after the loss gets the stream's audio at its own positions. Pages lost at a link's end leave
+// no page to tell how much audio they held: the link ends where the pages read end it, and a read that comes
+// to its end is refused there. libvorbis is never told the granules, so that it trims nothing of its own.
 //
 // The walk of a file's pages (where they lie, each link's pages and timeline) reads the whole file, each page
 // once, whole, as it is found, and takes from it at once all it needs of that page: it is kept for the run by
@@ -62,8 +63,8 @@ public:
     UInt64 getPosition() const { return mPosition; }
     // Appends up to maxFrames frames from the position on, interleaved, and moves past them. 'OSSt' -39 at
     // the end; 'Vorb' OV_HOLE where the audio at the position was lost (nothing is appended; the stream's
-    // audio goes on at getLostUntil()), and OV_EBADLINK where a link of another channel count or rate
-    // begins (getRefusedLink() says which).
+    // audio goes on at getLostUntil(), which is the position itself where no page tells how much was lost),
+    // and OV_EBADLINK where a link of another channel count or rate begins (getRefusedLink() says which).
     [[nodiscard]] ResultCode read(UInt32 maxFrames, std::vector<float>& interleaved);
     UInt64 getLostUntil() const { return mLostUntil; }
     // The index of the link a read or seek was last refused at, counted from 0.
@@ -86,6 +87,8 @@ private:
     [[nodiscard]] ResultCode decodeNextPage(bool& decoded);
     [[nodiscard]] ResultCode startLink(size_t link, size_t page);
     void placeChunk(const struct SOggPage& page);
+    // What a read at or past the end of what can be read answers: the end, or the loss that ends it there.
+    [[nodiscard]] ResultCode endResult();
 
     OggReadProc mRead;
     std::vector<SOggPage> mPages;

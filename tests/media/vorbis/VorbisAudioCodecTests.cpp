@@ -378,33 +378,34 @@ TEST_F(VorbisCodec, ALinkWhoseCodebooksCantBeBuiltEndsTheStreamBeforeIt)
 }
 
 // The last page fails its checksum, its granule damaged with it: the page's audio is lost, and its granule is
-// no count to trust. Too high, the link must not last for years; too low, it must not take back the audio
-// read before it. Either way the read ends short of the length, and says so.
-TEST_F(VorbisCodec, ALostLastPageTellsNoLengthItsBytesCantHold)
+// no count to trust. Too high, the link would last longer than any read of it; too low, it would take back
+// the audio read before it; right, nothing could tell it so. The length is what the read delivers, and the
+// read's end is refused, saying that audio was lost there.
+TEST_F(VorbisCodec, ALostLastPageEndsTheLengthWhereTheReadEndsAndIsTold)
 {
     std::vector<std::vector<UInt8>> pages = sSplitPages(makeStream("song", 2, "-q 3", kVorbisFrames));
     ASSERT_GT(pages.size(), 5u);
-    const size_t lastBytes = pages.back().size();
     const SInt64 lastGranule =
         SInt64(sLittle32(pages.back().data() + 6)) | (SInt64(sLittle32(pages.back().data() + 10)) << 32);
     ASSERT_EQ(lastGranule, kVorbisFrames);
-    for (const auto& [name, granule] :
-         {std::pair("too high", lastGranule + (SInt64(1) << 40)), std::pair("too low", SInt64(1))}) {
+    for (const auto& [name, granule] : {std::pair("too high", lastGranule + (SInt64(1) << 40)),
+                                        std::pair("too low", SInt64(1)), std::pair("right", lastGranule)}) {
         SCOPED_TRACE(name);
         std::vector<std::vector<UInt8>> damaged = pages;
         for (size_t b = 0; b < 8; b++)
             damaged.back()[6 + b] = UInt8(UInt64(granule) >> (8 * b));
+        damaged.back()[22] ^= 0x5A;
         SVorbisDecoder decoder(sJoinPages(damaged), 0);
         const SInt64 length = decoder.mTrack.getDuration().getSampleCount();
         ResultCode result = kNoError;
+        CLogCapture log;
         const size_t read = decoder.decodeAll(result).size() / (2 * 4);
         EXPECT_LT(read, size_t(kVorbisFrames));
-        EXPECT_GT(length, SInt64(read));
-        // The page holds no more samples a byte than a few times what the pages before it held (about 3
-        // here), where any byte could decode to 4,096.
-        EXPECT_LE(length, SInt64(read + lastBytes * 32)) << length;
-        EXPECT_NE(result, kNoError);
-        EXPECT_NE(result, kEndOfDataError);
+        EXPECT_EQ(length, SInt64(read));
+        EXPECT_EQ(result, makeResultCodeSigned('Vorb', OV_HOLE));
+        EXPECT_NE(log.take().find("pages lost or damaged: audio is lost at sample " + std::to_string(read) +
+                                  ", how much of it no page tells"),
+                  std::string::npos);
     }
 }
 
