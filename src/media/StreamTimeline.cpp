@@ -155,13 +155,19 @@ UInt64 getUndecodedPartLength(std::span<const SUndecodedPage> pages, UInt64 most
 SChainTimeline placeChainParts(std::span<const SChainPart> parts)
 {
     SChainTimeline chain;
-    chain.mPlaces.reserve(parts.size());
+    chain.mStarts.reserve(parts.size());
     bool readable = true;
-    for (const SChainPart& part : parts) {
-        readable = readable && part.mDecoded;
+    for (size_t index = 0; index < parts.size(); index++) {
+        const SChainPart& part = parts[index];
         const SChainPart& first = parts.front();
-        const bool sameFormat = (part.mChannels == first.mChannels) && (part.mRate == first.mRate);
-        chain.mPlaces.push_back({chain.mSamples, !readable || !sameFormat});
+        // Only a decoded part's header told its channels and rate.
+        if (part.mDecoded && ((part.mChannels != first.mChannels) || (part.mRate != first.mRate))) {
+            if (readable)
+                chain.mRefusedPart = index;
+            break;
+        }
+        readable = readable && part.mDecoded;
+        chain.mStarts.push_back(chain.mSamples);
         chain.mSamples += part.mLength;
         if (readable) {
             chain.mReadableParts++;

@@ -13,12 +13,13 @@
 // - An MP3 frame claims no place at all; a header before the frames states the part's priming and padding
 //   (trimPartEnds).
 // Parts chained one after another, each a stream with its own header, play in file order, each right after
-// the one before by its whole length (placeChainParts).
+// the one before by its whole length, up to one the first part's decoder can't read (placeChainParts).
 #pragma once
 
 #include "media/AudioStreamTrim.h"
 #include "toolbox/Types.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -179,31 +180,30 @@ struct SChainPart
     UInt64 mRate = 0;
 };
 
-struct SChainPartPlace
-{
-    // Where the part's sample 0 plays.
-    UInt64 mStart = 0;
-    // A read is refused at the part, never delivering its audio as the first part's.
-    bool mRefused = false;
-};
-
 struct SChainTimeline
 {
-    // Every part, in file order.
-    std::vector<SChainPartPlace> mPlaces;
-    // The parts that can be read: those before the first one that was not decoded.
+    // Where each part's sample 0 plays, in file order, up to the part the chain ends at, which (with every
+    // part after it) has no place.
+    std::vector<UInt64> mStarts;
+    // The parts that can be read: those before the first one that was not decoded or is refused.
     size_t mReadableParts = 0;
-    // Where the audio that can be read ends, and the stream's length, that of the parts after it among it.
+    // Where the audio that can be read ends, and the stream's length, that of parts not decoded after it
+    // among it.
     UInt64 mReadableEnd = 0;
     UInt64 mSamples = 0;
+    // The part of other channels or another rate than the first at which what can be read ends, where it
+    // does: a read that comes to it is refused, naming it.
+    std::optional<size_t> mRefusedPart;
 };
 
 // Where the parts of a chain play: each right after the one before it in the file, by its whole length,
 // whatever its own granules or numbers say of its start. A part of other channels or another rate than the
-// first keeps its place but is refused (its audio would read as other frames, or at the first part's
-// speed); the parts after it play. The first part that was not decoded ends what can be read, as other
-// readers end it; its audio and that of every part after it still count in the length, so that a read
-// ending before them is told as ending short, never taken for the whole stream.
+// first ends the chain there (its audio would read as other frames, or at the first part's speed): neither
+// it nor any part after it counts in the length, which is then what a read delivers, and a read that comes
+// to it is refused. The first part that
+// was not decoded ends what can be read, as other readers end it; its audio and that of every part after it
+// up to such a part still count in the length, so that a read ending before them is told as ending short,
+// never taken for the whole stream.
 SChainTimeline placeChainParts(std::span<const SChainPart> parts);
 
 // What a stream states of a part's ends: the samples an encoder put before its audio (priming) and after

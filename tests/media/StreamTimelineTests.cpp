@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,9 @@ struct STimelineCase
     SStatedPartSize mStatedSize = {};
     // Where what can be read of a chain ends.
     UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
-    // Of a chain: the links whose end was lost (a read that comes to it is refused).
+    // Of a chain: the link a read is refused at, at the end of what can be read, and the links whose end
+    // was lost (a read that comes to it is refused).
+    std::optional<size_t> mRefusedLink = std::nullopt;
     std::vector<size_t> mLinksEndingLost = {};
 };
 
@@ -74,6 +77,7 @@ struct STimelineOutcome
     std::vector<size_t> mLossesTold;
     SAudioStreamTrim mTrim;
     UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
+    std::optional<size_t> mRefusedLink;
     std::vector<size_t> mLinksEndingLost;
 };
 
@@ -130,15 +134,16 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
             outcome.mLinksEndingLost.push_back(link);
     }
     const SChainTimeline chain = placeChainParts(parts);
-    EXPECT_EQ(chain.mPlaces.size(), parts.size());
+    EXPECT_LE(chain.mStarts.size(), parts.size());
+    EXPECT_LE(chain.mReadableParts, chain.mStarts.size());
     for (size_t link = 0; link < links.size(); link++) {
-        const bool plays = (link < chain.mReadableParts) && !chain.mPlaces[link].mRefused;
+        const bool plays = link < chain.mReadableParts;
         for (size_t i : links[link])
-            outcome.mPlayedUntil.push_back((plays && (ends[i] >= 0))
-                                               ? SInt64(chain.mPlaces[link].mStart) + ends[i] -
-                                                     timelines[link].getStart()
-                                               : -1);
+            outcome.mPlayedUntil.push_back((plays && (ends[i] >= 0)) ? SInt64(chain.mStarts[link]) + ends[i] -
+                                                                           timelines[link].getStart()
+                                                                     : -1);
     }
+    outcome.mRefusedLink = chain.mRefusedPart;
     outcome.mTrim.mLeadingFrames = timelines.empty() ? 0 : timelines.front().getPreRoll();
     outcome.mTrim.mFrameCount = chain.mSamples;
     outcome.mReadableEnd = chain.mReadableEnd;
@@ -338,8 +343,10 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          .mPlayedUntil = {1000, 2000, 2600, 3600, 4600, 5600},
          .mLength = 5600,
          .mReadableEnd = 5600},
-        {.mName =
-             "chained: a link at another rate keeps its place but is refused, and the link after it plays",
+        // Its audio would play at the first link's speed: a read ends there, told, and the length is what it
+        // delivers.
+        {.mName = "chained: a link at another rate ends what can be read, and neither it nor a link after it "
+                  "counts in the length",
          .mClaims = EClaims::kChainedGranules,
          .mUnits =
              {{kPage, 1000},
@@ -347,9 +354,10 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
               {.mSamples = kPage, .mClaim = 1000, .mBeginsPart = true, .mEndsLink = true, .mRate = 48000},
               {kPage, 1000, true},
               {kPage, 2000, false, false, true}},
-         .mPlayedUntil = {1000, 2000, -1, 4000, 5000},
-         .mLength = 5000,
-         .mReadableEnd = 5000},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1},
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mRefusedLink = 1},
         {.mName =
              "chained: a link whose header can't be read ends what can be read; it and the links after it "
              "count in the length as their granules tell",
@@ -540,6 +548,7 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
         EXPECT_EQ(outcome.mTrim.mGapPosition, test.mGapPosition);
         EXPECT_EQ(outcome.mTrim.mGapFrames, test.mGapFrames);
         EXPECT_EQ(outcome.mReadableEnd, test.mReadableEnd);
+        EXPECT_EQ(outcome.mRefusedLink, test.mRefusedLink);
         EXPECT_EQ(outcome.mLinksEndingLost, test.mLinksEndingLost);
     }
 }

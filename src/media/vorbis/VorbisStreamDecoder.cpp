@@ -145,10 +145,8 @@ struct CVorbisStreamDecoder::SLinkPlace
     // Pages were lost after the last one that placed its audio: the link ends there, and a read that comes to
     // its end is refused.
     bool mEndLost = false;
-    // Where its sample 0 stands on the stream's timeline, and whether a read is refused at it (a link of
-    // other channels or another rate than the first).
+    // Where its sample 0 stands on the stream's timeline.
     UInt64 mTimelineStart = 0;
-    bool mRefused = false;
 };
 
 struct CVorbisStreamDecoder::SLink : SLinkPlace
@@ -179,6 +177,7 @@ struct CVorbisStreamDecoder::SMap
     SAudioStreamTrim mTimeline;
     UInt64 mAudioBytes = 0;
     UInt64 mReadableEnd = 0;
+    std::optional<SRefusedLink> mRefusal;
     // Plain bytes: decoders on other threads read it at once.
     std::string mLostLinks;
 };
@@ -230,6 +229,11 @@ long CVorbisStreamDecoder::getRate() const
 
 bool CVorbisStreamDecoder::getLinkFormat(size_t link, UInt32& channels, long& rate) const
 {
+    if (mRefusal && (link == mRefusal->mIndex)) {
+        channels = mRefusal->mChannels;
+        rate = mRefusal->mRate;
+        return true;
+    }
     if (link >= mLinks.size())
         return false;
     channels = UInt32(std::max(mLinks[link]->mInfo.channels, 0));
@@ -264,6 +268,7 @@ bool CVorbisStreamDecoder::openFromMap(const SMap& map)
     mTimeline = map.mTimeline;
     mAudioBytes = map.mAudioBytes;
     mReadableEnd = map.mReadableEnd;
+    mRefusal = map.mRefusal;
     if (!map.mLostLinks.empty())
         LogWarning(CString(map.mLostLinks), CString());
     seek(0);
@@ -280,8 +285,8 @@ struct CVorbisStreamDecoder::SLinkWalk
     SLinkWalk& operator=(const SLinkWalk&) = delete;
 
     // Takes the link's next page (its bytes none where its checksum is wrong), the last of link.mPages; false
-    // where the link's headers can't be read. Adds an audio page's length to the audio bytes.
-    bool take(SOggPage& page, const std::vector<UInt8>* bytes, UInt64& audioBytes);
+    // where the link's headers can't be read.
+    bool take(SOggPage& page, const std::vector<UInt8>* bytes);
     // Whether the headers were all read and can be decoded.
     bool headersRead() const { return mHeadersRead; }
     // The link's length, as its timeline placed its pages, and whether pages were lost after those.
@@ -313,12 +318,10 @@ private:
     CGranuleTimeline mTimeline;
 };
 
-bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes,
-                                           UInt64& audioBytes)
+bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes)
 {
     if (!mHeadersRead)
         return takeHeaders(page, bytes);
-    audioBytes += page.mLength;
     takeAudio(page, bytes);
     return true;
 }
@@ -399,6 +402,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mRead = read;
     mReadableEnd = 0;
     mAudioBytes = 0;
+    mRefusal.reset();
     mLinks.clear();
     mPages.clear();
     mState->clear();
@@ -449,7 +453,8 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         mPages.push_back(found);
         const size_t index = mPages.size() - 1;
         SOggPage& page = mPages.back();
-        if (sIsVorbisStart(page) && ((current == nullptr) || ended || !beginningsOnly)) {
+        const bool linkMayBegin = (current == nullptr) || ended || !beginningsOnly;
+        if (sIsVorbisStart(page) && linkMayBegin) {
             finishLink();
             mLinks.push_back(std::make_unique<SLink>());
             current = mLinks.back().get();
@@ -464,7 +469,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         if ((current != nullptr) && !ended && (page.mSerial == current->mSerial)) {
             current->mPages.push_back(index);
             ended = (page.mFlags & SOggPage::kEnd) != 0;
-            if (walking && !walking->take(page, bytes, mAudioBytes)) {
+            if (walking && !walking->take(page, bytes)) {
                 unreadableLink = mLinks.size() - 1;
                 walking.reset();
             }
@@ -488,12 +493,15 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
                              UInt64(std::max(link.mInfo.rate, 0L))});
     }
     const SChainTimeline chain = placeChainParts(parts);
-    for (size_t index = 0; index < chain.mReadableParts; index++) {
-        mLinks[index]->mTimelineStart = chain.mPlaces[index].mStart;
-        mLinks[index]->mRefused = chain.mPlaces[index].mRefused;
+    for (size_t index = 0; index < chain.mReadableParts; index++)
+        mLinks[index]->mTimelineStart = chain.mStarts[index];
+    if (chain.mRefusedPart) {
+        const size_t refused = *chain.mRefusedPart;
+        mRefusal = SRefusedLink{refused, parts[refused].mChannels, long(parts[refused].mRate)};
     }
+    // What can be read ends before a link whose headers can't be read, unless a refused link ends it first.
     CString lostLinks;
-    if ((chain.mReadableParts > 0) && (chain.mReadableParts < mLinks.size())) {
+    if ((chain.mReadableParts > 0) && (chain.mReadableParts < parts.size()) && !chain.mRefusedPart) {
         lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(chain.mReadableParts + 1)) +
                     CString(" of the chain can't be read: the stream ends before it, and ") +
                     CString(chain.mSamples - chain.mReadableEnd) +
@@ -503,6 +511,10 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mLinks.resize(chain.mReadableParts);
     if (!vorbisFound || mLinks.empty())
         return sVorbisResult(OV_ENOTVORBIS);
+    // The bit rate is that of the audio that can be read.
+    for (const std::unique_ptr<SLink>& link : mLinks)
+        for (size_t page = link->mFirstAudio; page < link->mPages.size(); page++)
+            mAudioBytes += mPages[link->mPages[page]].mLength;
 
     mTimeline = SAudioStreamTrim();
     mTimeline.mOrigin = UInt64(mLinks.front()->mStartGranule);
@@ -517,6 +529,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         map->mTimeline = mTimeline;
         map->mAudioBytes = mAudioBytes;
         map->mReadableEnd = mReadableEnd;
+        map->mRefusal = mRefusal;
         map->mLostLinks = lostLinks.getUTF8String();
         size_t bytes = sizeof(SMap) + map->mPages.capacity() * sizeof(SOggPage) +
                        map->mLinks.capacity() * sizeof(SLinkPlace) + map->mLostLinks.capacity();
@@ -532,11 +545,6 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
 {
     SState& state = *mState;
     SLink& link = *mLinks[linkIndex];
-    // Whoever reads to a refused link or into it is refused there.
-    if (link.mRefused) {
-        mRefusedLink = linkIndex;
-        return sVorbisResult(OV_EBADLINK);
-    }
     if (!state.mReady || (state.mLink != linkIndex)) {
         state.clear();
         if (vorbis_synthesis_init(&state.mDSP, &link.mInfo) != 0)
@@ -754,6 +762,10 @@ ResultCode CVorbisStreamDecoder::endResult()
     if (!mLinks.empty() && mLinks.back()->mEndLost) {
         mLostUntil = mPosition;
         return sVorbisResult(OV_HOLE);
+    }
+    if (mRefusal) {
+        mRefusedLink = mRefusal->mIndex;
+        return sVorbisResult(OV_EBADLINK);
     }
     return kEndOfDataError;
 }

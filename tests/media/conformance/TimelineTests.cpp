@@ -820,8 +820,10 @@ std::vector<STimelineRow> sMakeTimelineRows()
              sOneAudioPage(sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "0.3"}))),
     });
 
-    // Ogg Vorbis whose last page was lost, its header failing its checksum with it: it tells nothing of the
-    // audio it held. The read ends short of the file, told there, as ffmpeg plays what came before it.
+    // Ogg Vorbis whose read ends before the file does, told there: a lost last page, whose header failed its
+    // checksum with it, tells nothing of the audio it held (ffmpeg plays what came before it); a chained link
+    // of another rate, which the first one's decoder can't read, ends the read, the links after it dropped
+    // with it (ffmpeg plays it resampled, so the first link alone is the reference there).
     add({
         sEndsShortRow(sRow("Ogg Vorbis", "oggenc", "the last page failing its checksum",
                            sEdited("oggenc.ogg", sOggLastPageLost(0))),
@@ -830,6 +832,14 @@ std::vector<STimelineRow> sMakeTimelineRows()
                            "the last page failing its checksum, its granule too high by 2^40",
                            sEdited("oggenc.ogg", sOggLastPageLost(SInt64(1) << 40))),
                       [] { return sGranuleBeforeLastOf("oggenc.ogg"); }),
+        [] {
+            STimelineRow row = sEndsShortRow(
+                sPeerLengthRow(sRow("Ogg Vorbis", "oggenc, a 48 kHz link between 44.1 kHz links",
+                                    "chained by cat", sCat({"oggenc.ogg", "fast.ogg", "second.ogg"}))),
+                [] { return SInt64(kTimelineFrames); });
+            row.mReference = sEdited("oggenc.ogg", [](std::vector<UInt8>&) { return true; });
+            return row;
+        }(),
         // The link after one whose last page was lost plays right after the audio read, and a read that comes
         // to the join is refused there, never answered with the next link's audio. ffmpeg plays 128 samples
         // more at a join of chained Vorbis links (oggdec, as this reader, none, damaged or not): the reads

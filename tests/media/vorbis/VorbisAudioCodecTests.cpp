@@ -264,12 +264,14 @@ TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
 }
 
 // A chained link of other channels would be read as other frames, one at another rate at the first link's
-// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one, or starts
-// in it, is refused there, naming it.
-TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
+// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one is refused
+// there, naming it. It ends what can be read, the links after it dropped with it: the length is the first
+// link's, and a read from past it is refused the same.
+TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateEndsTheReadByName)
 {
     std::vector<UInt8> stereo = makeStream("stereo", 2, "-q 3 -s 11", 20000);
     std::vector<UInt8> mono = makeStream("mono", 1, "-q 3 -s 12", 20000);
+    std::vector<UInt8> after = makeStream("after", 2, "-q 3 -s 14", 20000, 4);
     sWriteFile(pathOf("fast.wav"), sMakeWave(sPack(sSignal(20000, 2, 16, 3), 16, 16), 16, 16, 2, 48000));
     ASSERT_TRUE(sRun("oggenc -Q -q 3 -s 13 -o '" + pathOf("fast.ogg") + "' '" + pathOf("fast.wav") + "'"));
     const std::vector<UInt8> fast = sReadFile(pathOf("fast.ogg"));
@@ -287,11 +289,13 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
         SCOPED_TRACE(c.mName);
         std::vector<UInt8> chained = stereo;
         chained.insert(chained.end(), c.mSecond.begin(), c.mSecond.end());
+        chained.insert(chained.end(), after.begin(), after.end());
         for (UInt32 format : {0u, 3u}) {
             SCOPED_TRACE(format);
             SVorbisDecoder decoder(chained, format);
             EXPECT_EQ(decoder.mTrack.getChannels(), 2);
             EXPECT_EQ(decoder.mTrack.getSampleRate(), 44100.0f);
+            EXPECT_EQ(decoder.mTrack.getDuration().getSampleCount(), 20000);
             ResultCode result = kNoError;
             CLogCapture log;
             std::vector<UInt8> decoded = decoder.decodeAll(result);
@@ -300,10 +304,13 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
             EXPECT_EQ(decoded.size(), size_t(20000) * 2 * ((format == 0) ? 4 : 2));
 
             CAudioData data(4000);
-            EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
-                                                    CTimeInfo(CTimeInfo::kFormatSamples, 25000, 44100)}),
-                      makeResultCodeSigned('Vorb', -137));
-            EXPECT_EQ(data.getUsedByteCount(), 0u);
+            for (SInt64 past : {25000, 45000}) {
+                EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                        CTimeInfo(CTimeInfo::kFormatSamples, past, 44100)}),
+                          makeResultCodeSigned('Vorb', -137))
+                    << past;
+                EXPECT_EQ(data.getUsedByteCount(), 0u);
+            }
             // The first link is read from a position all the same.
             EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
                                                     CTimeInfo(CTimeInfo::kFormatSamples, 5000, 44100)}),
