@@ -161,7 +161,8 @@ SChainTimeline placeChainParts(std::span<const SChainPart> parts)
         const SChainPart& part = parts[index];
         const SChainPart& first = parts.front();
         // Only a decoded part's header told its channels and rate.
-        if (part.mDecoded && ((part.mChannels != first.mChannels) || (part.mRate != first.mRate))) {
+        if (part.mOtherCodec ||
+            (part.mDecoded && ((part.mChannels != first.mChannels) || (part.mRate != first.mRate)))) {
             if (readable)
                 chain.mRefusedPart = index;
             break;

@@ -178,6 +178,8 @@ struct SChainPart
     // Its header's channels and rate, where it was decoded.
     UInt32 mChannels = 0;
     UInt64 mRate = 0;
+    // Its header begins a stream of another codec than the first part's (Opus after Vorbis), decoded or not.
+    bool mOtherCodec = false;
 };
 
 struct SChainTimeline
@@ -191,16 +193,16 @@ struct SChainTimeline
     // among it.
     UInt64 mReadableEnd = 0;
     UInt64 mSamples = 0;
-    // The part of other channels or another rate than the first at which what can be read ends, where it
-    // does: a read that comes to it is refused, naming it.
+    // The part of another codec, other channels or another rate than the first at which what can be read
+    // ends, where it does: a read that comes to it is refused, naming it.
     std::optional<size_t> mRefusedPart;
 };
 
 // Where the parts of a chain play: each right after the one before it in the file, by its whole length,
-// whatever its own granules or numbers say of its start. A part of other channels or another rate than the
-// first ends the chain there (its audio would read as other frames, or at the first part's speed): neither
-// it nor any part after it counts in the length, which is then what a read delivers, and a read that comes
-// to it is refused. The first part that
+// whatever its own granules or numbers say of its start. A part of another codec, other channels or another
+// rate than the first ends the chain there (its audio would read as other frames, or at the first part's
+// speed, and other readers stop at another codec's): neither it nor any part after it counts in the
+// length, which is then what a read delivers, and a read that comes to it is refused. The first part that
 // was not decoded ends what can be read, as other readers end it; its audio and that of every part after it
 // up to such a part still count in the length, so that a read ending before them is told as ending short,
 // never taken for the whole stream.

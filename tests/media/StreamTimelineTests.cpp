@@ -44,6 +44,8 @@ struct SStatedUnit
     // its rate.
     bool mUndecodable = false;
     UInt64 mRate = 44100;
+    // Of a chained link's first page: it begins a stream of another codec.
+    bool mOtherCodec = false;
 };
 
 struct STimelineCase
@@ -100,6 +102,10 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
     std::vector<SInt64> ends(test.mUnits.size(), -1);
     for (size_t link = 0; link < links.size(); link++) {
         const SStatedUnit& head = test.mUnits[links[link].front()];
+        if (head.mOtherCodec) {
+            parts.push_back({.mOtherCodec = true});
+            continue;
+        }
         if (head.mUndecodable) {
             std::vector<SUndecodedPage> pages;
             for (size_t i : links[link])
@@ -358,6 +364,31 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          .mLength = 2000,
          .mReadableEnd = 2000,
          .mRefusedLink = 1},
+        {.mName = "chained: a link of another codec ends what can be read so",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000, false, false, true},
+                    {.mBeginsPart = true, .mOtherCodec = true},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1},
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mRefusedLink = 1},
+        // What can be read ends at the unreadable link, told short of the length; the link of another codec
+        // after it ends what counts.
+        {.mName = "chained: a link of another codec after one whose header can't be read ends what counts",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000, false, false, true},
+                    {.mClaim = 0, .mBeginsPart = true, .mBytes = 100, .mUndecodable = true},
+                    {.mClaim = 1500, .mEndsLink = true, .mBytes = 400},
+                    {.mBeginsPart = true, .mOtherCodec = true},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1, -1, -1},
+         .mLength = 2000 + 1500,
+         .mReadableEnd = 2000},
         {.mName =
              "chained: a link whose header can't be read ends what can be read; it and the links after it "
              "count in the length as their granules tell",

@@ -31,6 +31,25 @@ bool sHasGranule(const SOggPage& page)
     return isStreamSampleCount(page.mGranule);
 }
 
+// The codec of a stream of another codec, by its first page, as a read refused at it names it.
+std::string sOtherCodecName(const SOggPage& page)
+{
+    static const struct
+    {
+        const char* mMagic;
+        size_t mLength;
+        const char* mName;
+    } kCodecs[] = {{"OpusHead", 8, "Opus"},
+                   {"\177FLAC", 5, "FLAC"},
+                   {"Speex   ", 8, "Speex"},
+                   {"\200theora", 7, "Theora"}};
+    for (const auto& codec : kCodecs)
+        if ((page.mBodyStartLength >= codec.mLength) &&
+            (std::memcmp(page.mBodyStart, codec.mMagic, codec.mLength) == 0))
+            return codec.mName;
+    return "an unknown codec";
+}
+
 // What the pages of a link whose audio is not decoded say of its length.
 UInt64 sUndecodedLength(const std::vector<SOggPage>& pages, const std::vector<size_t>& linkPages)
 {
@@ -229,7 +248,7 @@ long CVorbisStreamDecoder::getRate() const
 
 bool CVorbisStreamDecoder::getLinkFormat(size_t link, UInt32& channels, long& rate) const
 {
-    if (mRefusal && (link == mRefusal->mIndex)) {
+    if (mRefusal && (link == mRefusal->mIndex) && mRefusal->mCodec.empty()) {
         channels = mRefusal->mChannels;
         rate = mRefusal->mRate;
         return true;
@@ -424,6 +443,10 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     // end page lost) is the next link; one begun beside it (two audio streams multiplexed) is passed over.
     SLink* current = nullptr;
     bool ended = false, beginningsOnly = false;
+    // Streams begun where a link would begin that hold no Vorbis stream (an Opus link) are a link of another
+    // codec: the first such, by the Vorbis links before it and its codec. One begun where a link would begin
+    // is such a link unless a Vorbis stream begins beside it before the first page that begins none.
+    std::optional<std::pair<size_t, std::string>> otherCodecBegun, otherCodecLink;
     std::unique_ptr<SLinkWalk> walking;
     // The first link whose headers can't be read, where there is one: it ends what can be read.
     std::optional<size_t> unreadableLink;
@@ -461,10 +484,16 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
             current->mSerial = page.mSerial;
             ended = false;
             beginningsOnly = true;
+            otherCodecBegun.reset();
             if (!unreadableLink)
                 walking = std::make_unique<SLinkWalk>(*current);
         } else if ((page.mFlags & SOggPage::kBeginning) == 0) {
             beginningsOnly = false;
+            if (otherCodecBegun && !otherCodecLink)
+                otherCodecLink = otherCodecBegun;
+            otherCodecBegun.reset();
+        } else if ((current != nullptr) && linkMayBegin && !otherCodecBegun) {
+            otherCodecBegun = std::pair(mLinks.size(), sOtherCodecName(page));
         }
         if ((current != nullptr) && !ended && (page.mSerial == current->mSerial)) {
             current->mPages.push_back(index);
@@ -480,11 +509,17 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     finishLink();
     if (given || (unreadableLink == size_t(0)))
         mLinks.clear();
+    // The file ends with the streams begun.
+    if (otherCodecBegun && !otherCodecLink)
+        otherCodecLink = otherCodecBegun;
 
     // Each link as the walk found it: decoded up to the first whose headers can't be read, which the walk
-    // went no further than; the chain's timeline places them (media/StreamTimeline.h).
+    // went no further than, and up to the first link of another codec; the chain's timeline places them
+    // (media/StreamTimeline.h).
     std::vector<SChainPart> parts;
     for (size_t index = 0; index < mLinks.size(); index++) {
+        if (otherCodecLink && (index == otherCodecLink->first))
+            break;
         const SLink& link = *mLinks[index];
         if (unreadableLink && (index >= *unreadableLink))
             parts.push_back({false, sUndecodedLength(mPages, link.mPages)});
@@ -492,12 +527,21 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
             parts.push_back({true, link.mLength, UInt32(std::max(link.mInfo.channels, 0)),
                              UInt64(std::max(link.mInfo.rate, 0L))});
     }
+    if (otherCodecLink && !mLinks.empty())
+        parts.push_back({.mOtherCodec = true});
     const SChainTimeline chain = placeChainParts(parts);
     for (size_t index = 0; index < chain.mReadableParts; index++)
         mLinks[index]->mTimelineStart = chain.mStarts[index];
     if (chain.mRefusedPart) {
         const size_t refused = *chain.mRefusedPart;
-        mRefusal = SRefusedLink{refused, parts[refused].mChannels, long(parts[refused].mRate)};
+        mRefusal = SRefusedLink();
+        mRefusal->mIndex = refused;
+        if (parts[refused].mOtherCodec) {
+            mRefusal->mCodec = otherCodecLink->second;
+        } else {
+            mRefusal->mChannels = parts[refused].mChannels;
+            mRefusal->mRate = long(parts[refused].mRate);
+        }
     }
     // What can be read ends before a link whose headers can't be read, unless a refused link ends it first.
     CString lostLinks;
@@ -532,7 +576,8 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         map->mRefusal = mRefusal;
         map->mLostLinks = lostLinks.getUTF8String();
         size_t bytes = sizeof(SMap) + map->mPages.capacity() * sizeof(SOggPage) +
-                       map->mLinks.capacity() * sizeof(SLinkPlace) + map->mLostLinks.capacity();
+                       map->mLinks.capacity() * sizeof(SLinkPlace) + map->mLostLinks.capacity() +
+                       (mRefusal ? mRefusal->mCodec.capacity() : 0);
         for (const SLinkPlace& link : map->mLinks)
             bytes += link.mPages.capacity() * sizeof(size_t);
         keepStreamMap(*identity, EStreamMapKind::kOggVorbis, std::move(map), bytes);

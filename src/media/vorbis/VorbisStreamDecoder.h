@@ -8,16 +8,16 @@
 // The packets play in file order, each page's audio after the page before it: parts joined into one stream
 // (ffmpeg's concat demuxer) play part after part, the audio of the join that their granules leave out
 // included, as every decoder plays it. A link whose headers can't be read ends what can be read, its audio
-// still counted in the length, so that a read ending there is told as ending short. A link of other channels
-// or another rate than the first ends what can be read too, and the links after it are dropped with it: the
-// length is what a read delivers, and a read that comes to the end is refused, naming the link. Pages of
-// other streams multiplexed beside the audio (Theora video) are passed over. A page lost or damaged (missing
-// from the sequence, failing its checksum) takes its audio with it, and the first packet after it, which can
-// only prime the decoder: a read that comes to that audio is refused, never answered with the audio after
-// it, and a read from after the loss gets the stream's audio at its own positions. Pages lost at a link's end
-// leave no page to tell how much audio they held: the link ends where the pages read end it, and a read that
-// comes to its end is refused there. libvorbis is never told the granules, so that it trims nothing of its
-// own.
+// still counted in the length, so that a read ending there is told as ending short. A link of another codec
+// (Opus), or of other channels or another rate than the first, ends what can be read too, and the links after
+// it are dropped with it: the length is what a read delivers, and a read that comes to the end is refused,
+// naming the link. Pages of other streams multiplexed beside the audio (Theora video) are passed over. A
+// page lost or damaged (missing from the sequence, failing its checksum) takes its audio with it, and the
+// first packet after it, which can only prime the decoder: a read that comes to that audio is refused, never
+// answered with the audio after it, and a read from after the loss gets the stream's audio at its own
+// positions. Pages lost at a link's end leave no page to tell how much audio they held: the link ends where
+// the pages read end it, and a read that comes to its end is refused there. libvorbis is never told the
+// granules, so that it trims nothing of its own.
 //
 // The walk of a file's pages (where they lie, each link's pages and timeline) reads the whole file, each page
 // once, whole, as it is found, and takes from it at once all it needs of that page: it is kept for the run by
@@ -32,6 +32,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 typedef struct vorbis_comment vorbis_comment;
@@ -67,24 +68,28 @@ public:
     // Appends up to maxFrames frames from the position on, interleaved, and moves past them. 'OSSt' -39 at
     // the end; 'Vorb' OV_HOLE where the audio at the position was lost (nothing is appended; the stream's
     // audio goes on at getLostUntil(), which is the position itself where no page tells how much was lost),
-    // and OV_EBADLINK at or past the end where a link of another channel count or rate ends what can be read
-    // (getRefusedLink() says which).
+    // and OV_EBADLINK at or past the end where a link of another codec, channel count or rate ends what can
+    // be read (getRefusedLink() says which).
     [[nodiscard]] ResultCode read(UInt32 maxFrames, std::vector<float>& interleaved);
     UInt64 getLostUntil() const { return mLostUntil; }
     // The index of the link a read or seek was last refused at, counted from 0.
     size_t getRefusedLink() const { return mRefusedLink; }
     // A link's channels and rate (those of the refused link among them); false where the stream has no such
-    // link.
+    // Vorbis link.
     bool getLinkFormat(size_t link, UInt32& channels, long& rate) const;
+    // The codec of the refused link where it is no Vorbis stream ("Opus"); empty otherwise.
+    std::string getRefusedLinkCodec() const { return mRefusal ? mRefusal->mCodec : std::string(); }
 
 private:
-    // The link at which what can be read ends, being of other channels or another rate than the first: its
-    // index in the chain, and its format.
+    // The link at which what can be read ends, being of another codec, or of other channels or another rate
+    // than the first: its index in the chain, and its format or its codec.
     struct SRefusedLink
     {
         size_t mIndex = 0;
         UInt32 mChannels = 0;
         long mRate = 0;
+        // Empty where it is a Vorbis stream.
+        std::string mCodec;
     };
     struct SLinkPlace;
     struct SLink;

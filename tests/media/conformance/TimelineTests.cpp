@@ -822,8 +822,9 @@ std::vector<STimelineRow> sMakeTimelineRows()
 
     // Ogg Vorbis whose read ends before the file does, told there: a lost last page, whose header failed its
     // checksum with it, tells nothing of the audio it held (ffmpeg plays what came before it); a chained link
-    // of another rate, which the first one's decoder can't read, ends the read, the links after it dropped
-    // with it (ffmpeg plays it resampled, so the first link alone is the reference there).
+    // the first one's decoder can't read (another rate, another codec) ends the read, the links after it
+    // dropped with it (ffmpeg stops at the Opus link; it plays the link of another rate resampled, so the
+    // first link alone is the reference there).
     add({
         sEndsShortRow(sRow("Ogg Vorbis", "oggenc", "the last page failing its checksum",
                            sEdited("oggenc.ogg", sOggLastPageLost(0))),
@@ -840,6 +841,9 @@ std::vector<STimelineRow> sMakeTimelineRows()
             row.mReference = sEdited("oggenc.ogg", [](std::vector<UInt8>&) { return true; });
             return row;
         }(),
+        sEndsShortRow(sRow("Ogg Vorbis", "oggenc and ffmpeg's Opus, an Opus link between Vorbis links",
+                           "chained by cat", sCat({"oggenc.ogg", "second.opus", "second.ogg"})),
+                      [] { return SInt64(kTimelineFrames); }),
         // The link after one whose last page was lost plays right after the audio read, and a read that comes
         // to the join is refused there, never answered with the next link's audio. ffmpeg plays 128 samples
         // more at a join of chained Vorbis links (oggdec, as this reader, none, damaged or not): the reads

@@ -264,10 +264,10 @@ TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
 }
 
 // A chained link of other channels would be read as other frames, one at another rate at the first link's
-// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one is refused
-// there, naming it. It ends what can be read, the links after it dropped with it: the length is the first
-// link's, and a read from past it is refused the same.
-TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateEndsTheReadByName)
+// speed (880 Hz heard at 808 Hz), one of another codec not at all: the first link is read, and a read that
+// comes to the other one is refused there, naming it. It ends what can be read, the links after it dropped
+// with it: the length is the first link's, and a read from past it is refused the same.
+TEST_F(VorbisCodec, ALinkOfOtherChannelsAnotherRateOrAnotherCodecEndsTheReadByName)
 {
     std::vector<UInt8> stereo = makeStream("stereo", 2, "-q 3 -s 11", 20000);
     std::vector<UInt8> mono = makeStream("mono", 1, "-q 3 -s 12", 20000);
@@ -275,6 +275,9 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateEndsTheReadByName)
     sWriteFile(pathOf("fast.wav"), sMakeWave(sPack(sSignal(20000, 2, 16, 3), 16, 16), 16, 16, 2, 48000));
     ASSERT_TRUE(sRun("oggenc -Q -q 3 -s 13 -o '" + pathOf("fast.ogg") + "' '" + pathOf("fast.wav") + "'"));
     const std::vector<UInt8> fast = sReadFile(pathOf("fast.ogg"));
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("fast.wav") + "' -c:a libopus '" + pathOf("opus.ogg") + "'"));
+    const std::vector<UInt8> opus = sReadFile(pathOf("opus.ogg"));
     struct SCase
     {
         const char* mName;
@@ -284,6 +287,7 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateEndsTheReadByName)
     const SCase cases[] = {
         {"other channels", mono, "link 2 of the chain has 1 channels at 44100 Hz, the first 2 at 44100 Hz"},
         {"another rate", fast, "link 2 of the chain has 2 channels at 48000 Hz, the first 2 at 44100 Hz"},
+        {"another codec", opus, "link 2 of the chain is Opus, not Vorbis as the first"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
