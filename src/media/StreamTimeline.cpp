@@ -107,6 +107,7 @@ bool CGranuleTimeline::place(const SGranulePage& page, SInt64& end)
     if (isStreamSampleCount(end)) {
         mEnd = end;
         mHasEnd = true;
+        mEndLost = false;
     }
     return true;
 }
@@ -116,26 +117,7 @@ void CGranuleTimeline::loss()
     mHasAnchor = false;
     mHasWritten = false;
     mLostBeforeStart = mLostBeforeStart || !mStartKnown;
-}
-
-void CGranuleTimeline::lost(const SGranulePage& page, UInt64 mostSamples)
-{
-    loss();
-    if (!page.mToldEnd || !isStreamSampleCount(page.mGranule))
-        return;
-    const SInt64 held =
-        std::max<SInt64>(1, SInt64(std::min<UInt64>(mostSamples, UInt64(kMostStreamSamples))));
-    if (!mHasEnd) {
-        // No audio was counted before it: the link ran as far as its granule says, where the page's bytes
-        // could hold that much.
-        mEnd = std::min(page.mGranule, mStart + held);
-        mHasEnd = true;
-        return;
-    }
-    // The page's audio ran past the end counted so far, by as much as its granule says where the bytes
-    // could hold it, and by a sample at least: a read ending before the page is then told as short. Both
-    // bounds are within 2^53, so nothing overflows.
-    mEnd = std::clamp(page.mGranule, mEnd + 1, mEnd + held);
+    mEndLost = true;
 }
 
 UInt64 CGranuleTimeline::getLength() const
@@ -158,13 +140,20 @@ UInt64 getUndecodedPartLength(std::span<const SUndecodedPage> pages, UInt64 most
 SChainTimeline placeChainParts(std::span<const SChainPart> parts)
 {
     SChainTimeline chain;
-    chain.mPlaces.reserve(parts.size());
+    chain.mStarts.reserve(parts.size());
     bool readable = true;
-    for (const SChainPart& part : parts) {
-        readable = readable && part.mDecoded;
+    for (size_t index = 0; index < parts.size(); index++) {
+        const SChainPart& part = parts[index];
         const SChainPart& first = parts.front();
-        const bool sameFormat = (part.mChannels == first.mChannels) && (part.mRate == first.mRate);
-        chain.mPlaces.push_back({chain.mSamples, !readable || !sameFormat});
+        // Only a decoded part's header told its channels and rate.
+        if (part.mOtherCodec ||
+            (part.mDecoded && ((part.mChannels != first.mChannels) || (part.mRate != first.mRate)))) {
+            if (readable)
+                chain.mRefusedPart = index;
+            break;
+        }
+        readable = readable && part.mDecoded;
+        chain.mStarts.push_back(chain.mSamples);
         chain.mSamples += part.mLength;
         if (readable) {
             chain.mReadableParts++;

@@ -9,16 +9,17 @@
 //   expect, a part begins, or audio was lost where the walk saw bytes lost (placeStreamUnits).
 // - An Ogg page's granule is rewritten by whoever remuxes it, and damage with a checksum made anew may
 //   change it: it places the audio only at a link's start and after a loss the walk saw, and otherwise the
-//   page's audio follows the page before (CGranuleTimeline).
+//   page's audio follows the page before (CGranuleTimeline). A page that fails its checksum tells nothing.
 // - An MP3 frame claims no place at all; a header before the frames states the part's priming and padding
 //   (trimPartEnds).
 // Parts chained one after another, each a stream with its own header, play in file order, each right after
-// the one before by its whole length (placeChainParts).
+// the one before by its whole length, up to one the first part's decoder can't read (placeChainParts).
 #pragma once
 
 #include "media/AudioStreamTrim.h"
 #include "toolbox/Types.h"
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -100,21 +101,19 @@ struct SGranulePage
 // granule that says otherwise (a damaged page whose checksum was made anew, or parts joined whose granules
 // leave out the join's audio) is mended to that, so that the page's audio is read after the page before
 // it; only after a loss, where the counting starts over, does a page's own granule place its audio. The
-// link's last page may cut its audio short of what it decodes to, never place it elsewhere.
+// link's last page may cut its audio short of what it decodes to, never place it elsewhere. A page lost (its
+// checksum wrong) tells nothing, its granule no more than its audio: its header failed the checksum with
+// it. Where pages are lost at a link's end, nothing tells how much audio they held: the link ends where the
+// last page read ended its audio, as other readers end it, and its end is told as lost.
 class CGranuleTimeline
 {
 public:
     // Where the page's audio ends on the link's granules (the granule to read it by), or false where the
     // page places nothing yet and its samples count on into the next page's.
     bool place(const SGranulePage& page, SInt64& end);
-    // The walk lost pages or a packet: the counting starts over at the next page that tells its end.
+    // The walk lost pages or a packet: the counting starts over at the next page that tells its end, and
+    // until one does, the link's end is lost.
     void loss();
-    // The walk lost this page whole (it fails its checksum), its header still read: the counting starts
-    // over, and where the header says the page's audio ends, the link's audio ran, lost with the page. The
-    // header failed its checksum too: its granule moves the end on by no more than the page's bytes could
-    // hold (mostSamples), never back, and by a sample at least (the page held audio); where no end was
-    // counted yet, no further than those samples from the link's start.
-    void lost(const SGranulePage& page, UInt64 mostSamples);
 
     bool startKnown() const { return mStartKnown; }
     // The granule of the link's sample 0, and the decoded samples its granules place before it.
@@ -123,6 +122,10 @@ public:
     // The link's samples from its sample 0 to where the last page that told a count of samples ended its
     // audio (that of pages lost on the way among them): none where no page did.
     UInt64 getLength() const;
+    // Whether audio was lost after that page (or, where no page told a count, at all): the link ran on past
+    // its length by what no page tells, and a read that comes to its end is refused there, never answered
+    // with what follows it.
+    bool endLost() const { return mEndLost; }
 
 private:
     bool mStartKnown = false;
@@ -140,6 +143,7 @@ private:
     // Where the last page that told a count of samples ended its audio.
     bool mHasEnd = false;
     SInt64 mEnd = 0;
+    bool mEndLost = false;
 };
 
 // What a walk states of a page of a part whose audio it did not decode: its bytes, and the granule its header
@@ -167,33 +171,34 @@ struct SChainPart
     // Its header's channels and rate, where it was decoded.
     UInt32 mChannels = 0;
     UInt64 mRate = 0;
-};
-
-struct SChainPartPlace
-{
-    // Where the part's sample 0 plays.
-    UInt64 mStart = 0;
-    // A read is refused at the part, never delivering its audio as the first part's.
-    bool mRefused = false;
+    // Its header begins a stream of another codec than the first part's (Opus after Vorbis), decoded or not.
+    bool mOtherCodec = false;
 };
 
 struct SChainTimeline
 {
-    // Every part, in file order.
-    std::vector<SChainPartPlace> mPlaces;
-    // The parts that can be read: those before the first one that was not decoded.
+    // Where each part's sample 0 plays, in file order, up to the part the chain ends at, which (with every
+    // part after it) has no place.
+    std::vector<UInt64> mStarts;
+    // The parts that can be read: those before the first one that was not decoded or is refused.
     size_t mReadableParts = 0;
-    // Where the audio that can be read ends, and the stream's length, that of the parts after it among it.
+    // Where the audio that can be read ends, and the stream's length, that of parts not decoded after it
+    // among it.
     UInt64 mReadableEnd = 0;
     UInt64 mSamples = 0;
+    // The part of another codec, other channels or another rate than the first at which what can be read
+    // ends, where it does: a read that comes to it is refused, naming it.
+    std::optional<size_t> mRefusedPart;
 };
 
 // Where the parts of a chain play: each right after the one before it in the file, by its whole length,
-// whatever its own granules or numbers say of its start. A part of other channels or another rate than the
-// first keeps its place but is refused (its audio would read as other frames, or at the first part's
-// speed); the parts after it play. The first part that was not decoded ends what can be read, as other
-// readers end it; its audio and that of every part after it still count in the length, so that a read
-// ending before them is told as ending short, never taken for the whole stream.
+// whatever its own granules or numbers say of its start. A part of another codec, other channels or another
+// rate than the first ends the chain there (its audio would read as other frames, or at the first part's
+// speed, and other readers stop at another codec's): neither it nor any part after it counts in the
+// length, which is then what a read delivers, and a read that comes to it is refused. The first part that
+// was not decoded ends what can be read, as other readers end it; its audio and that of every part after it
+// up to such a part still count in the length, so that a read ending before them is told as ending short,
+// never taken for the whole stream.
 SChainTimeline placeChainParts(std::span<const SChainPart> parts);
 
 // What a stream states of a part's ends: the samples an encoder put before its audio (priming) and after

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ struct SStatedUnit
     // its rate.
     bool mUndecodable = false;
     UInt64 mRate = 44100;
+    // Of a chained link's first page: it begins a stream of another codec.
+    bool mOtherCodec = false;
 };
 
 struct STimelineCase
@@ -64,6 +67,10 @@ struct STimelineCase
     SStatedPartSize mStatedSize = {};
     // Where what can be read of a chain ends.
     UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
+    // Of a chain: the link a read is refused at, at the end of what can be read, and the links whose end
+    // was lost (a read that comes to it is refused).
+    std::optional<size_t> mRefusedLink = std::nullopt;
+    std::vector<size_t> mLinksEndingLost = {};
 };
 
 struct STimelineOutcome
@@ -72,6 +79,8 @@ struct STimelineOutcome
     std::vector<size_t> mLossesTold;
     SAudioStreamTrim mTrim;
     UInt64 mReadableEnd = SAudioStreamTrim::kToTheEnd;
+    std::optional<size_t> mRefusedLink;
+    std::vector<size_t> mLinksEndingLost;
 };
 
 // The most samples a byte of a link whose header can't be read is taken to hold.
@@ -93,6 +102,10 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
     std::vector<SInt64> ends(test.mUnits.size(), -1);
     for (size_t link = 0; link < links.size(); link++) {
         const SStatedUnit& head = test.mUnits[links[link].front()];
+        if (head.mOtherCodec) {
+            parts.push_back({.mOtherCodec = true});
+            continue;
+        }
         if (head.mUndecodable) {
             std::vector<SUndecodedPage> pages;
             for (size_t i : links[link])
@@ -107,7 +120,7 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
             const SGranulePage page = {isStreamSampleCount(unit.mClaim), unit.mClaim, decoded + unit.mSamples,
                                        unit.mLastPacket, unit.mEndsLink};
             if (unit.mLost) {
-                timeline.lost(page, unit.mBytes * kSamplesPerByte);
+                timeline.loss();
                 decoded = 0;
                 continue;
             }
@@ -123,17 +136,20 @@ void sPlaceChain(const STimelineCase& test, STimelineOutcome& outcome)
             ends[i] = isStreamSampleCount(end) ? end : -1;
         }
         parts.push_back({true, timeline.getLength(), 2, head.mRate});
+        if (timeline.endLost())
+            outcome.mLinksEndingLost.push_back(link);
     }
     const SChainTimeline chain = placeChainParts(parts);
-    EXPECT_EQ(chain.mPlaces.size(), parts.size());
+    EXPECT_LE(chain.mStarts.size(), parts.size());
+    EXPECT_LE(chain.mReadableParts, chain.mStarts.size());
     for (size_t link = 0; link < links.size(); link++) {
-        const bool plays = (link < chain.mReadableParts) && !chain.mPlaces[link].mRefused;
+        const bool plays = link < chain.mReadableParts;
         for (size_t i : links[link])
-            outcome.mPlayedUntil.push_back((plays && (ends[i] >= 0))
-                                               ? SInt64(chain.mPlaces[link].mStart) + ends[i] -
-                                                     timelines[link].getStart()
-                                               : -1);
+            outcome.mPlayedUntil.push_back((plays && (ends[i] >= 0)) ? SInt64(chain.mStarts[link]) + ends[i] -
+                                                                           timelines[link].getStart()
+                                                                     : -1);
     }
+    outcome.mRefusedLink = chain.mRefusedPart;
     outcome.mTrim.mLeadingFrames = timelines.empty() ? 0 : timelines.front().getPreRoll();
     outcome.mTrim.mFrameCount = chain.mSamples;
     outcome.mReadableEnd = chain.mReadableEnd;
@@ -343,8 +359,10 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          .mPlayedUntil = {1000, 2000, 2600, 3600, 4600, 5600},
          .mLength = 5600,
          .mReadableEnd = 5600},
-        {.mName =
-             "chained: a link at another rate keeps its place but is refused, and the link after it plays",
+        // Its audio would play at the first link's speed: a read ends there, told, and the length is what it
+        // delivers.
+        {.mName = "chained: a link at another rate ends what can be read, and neither it nor a link after it "
+                  "counts in the length",
          .mClaims = EClaims::kChainedGranules,
          .mUnits =
              {{kPage, 1000},
@@ -352,9 +370,35 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
               {.mSamples = kPage, .mClaim = 1000, .mBeginsPart = true, .mEndsLink = true, .mRate = 48000},
               {kPage, 1000, true},
               {kPage, 2000, false, false, true}},
-         .mPlayedUntil = {1000, 2000, -1, 4000, 5000},
-         .mLength = 5000,
-         .mReadableEnd = 5000},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1},
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mRefusedLink = 1},
+        {.mName = "chained: a link of another codec ends what can be read so",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000, false, false, true},
+                    {.mBeginsPart = true, .mOtherCodec = true},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1},
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mRefusedLink = 1},
+        // What can be read ends at the unreadable link, told short of the length; the link of another codec
+        // after it ends what counts.
+        {.mName = "chained: a link of another codec after one whose header can't be read ends what counts",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000, false, false, true},
+                    {.mClaim = 0, .mBeginsPart = true, .mBytes = 100, .mUndecodable = true},
+                    {.mClaim = 1500, .mEndsLink = true, .mBytes = 400},
+                    {.mBeginsPart = true, .mOtherCodec = true},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, -1, -1, -1, -1},
+         .mLength = 2000 + 1500,
+         .mReadableEnd = 2000},
         {.mName =
              "chained: a link whose header can't be read ends what can be read; it and the links after it "
              "count in the length as their granules tell",
@@ -385,17 +429,19 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
          .mPlayedUntil = {1000, -1, -1, -1},
          .mLength = 1000 + 700,
          .mReadableEnd = 1000},
-        {.mName = "granules: a link's last page lost still ends the link where its header says",
+        // The lost page's header failed its checksum with it: whether its granule is right, too high (the
+        // link would last longer than any read of it) or too low (it would take back audio that was read),
+        // nothing tells. The link ends where the audio read ends, and its end is told as lost.
+        {.mName = "granules: a link's last page lost ends the link where the page before it ends, told lost",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
                     {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true, .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
-         .mLength = 3000,
-         .mReadableEnd = 3000},
-        // The lost page's header failed its checksum with it: a granule too high would make the link last
-        // for years, one too low would take back audio that was read.
-        {.mName = "granules: a lost last page's granule counts no more than its bytes could hold",
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a lost last page's granule too high counts nothing",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
@@ -405,9 +451,10 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
                      .mLost = true,
                      .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
-         .mLength = 2000 + 200 * kSamplesPerByte,
-         .mReadableEnd = 2000 + 200 * kSamplesPerByte},
-        {.mName = "granules: a link whose only audio page is lost lasts no more than its bytes could hold",
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a link whose only audio page is lost holds nothing that can be read",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{.mSamples = kPage,
                      .mClaim = SInt64(1) << 40,
@@ -415,22 +462,44 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
                      .mLost = true,
                      .mBytes = 200}},
          .mPlayedUntil = {-1},
-         .mLength = 200 * kSamplesPerByte,
-         .mReadableEnd = 200 * kSamplesPerByte},
-        {.mName = "granules: a lost last page's granule before the audio read still ends the link past it",
+         .mLength = 0,
+         .mReadableEnd = 0,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a lost last page's granule before the audio read takes none of it back",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000},
                     {kPage, 2000},
                     {.mSamples = kPage, .mClaim = 500, .mEndsLink = true, .mLost = true, .mBytes = 200}},
          .mPlayedUntil = {1000, 2000, -1},
-         .mLength = 2001,
-         .mReadableEnd = 2001},
+         .mLength = 2000,
+         .mReadableEnd = 2000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: the link after one whose last page is lost plays right after the audio read",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {kPage, 2000},
+                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true, .mLost = true, .mBytes = 200},
+                    {kPage, 1000, true},
+                    {kPage, 2000, false, false, true}},
+         .mPlayedUntil = {1000, 2000, -1, 3000, 4000},
+         .mLength = 4000,
+         .mReadableEnd = 4000,
+         .mLinksEndingLost = {0}},
+        {.mName = "granules: a page lost in the middle leaves the link's end as its last page places it",
+         .mClaims = EClaims::kChainedGranules,
+         .mUnits = {{kPage, 1000},
+                    {.mSamples = kPage, .mClaim = 2000, .mLost = true, .mBytes = 200},
+                    {.mSamples = kPage, .mClaim = 3000, .mEndsLink = true}},
+         .mPlayedUntil = {1000, -1, 3000},
+         .mLength = 3000,
+         .mReadableEnd = 3000},
         {.mName = "granules: after a loss, a granule that is no count of samples ends nothing",
          .mClaims = EClaims::kChainedGranules,
          .mUnits = {{kPage, 1000}, {.mSamples = kPage, .mClaim = SInt64(1) << 60, .mAfterLoss = true}},
          .mPlayedUntil = {1000, -1},
          .mLength = 1000,
-         .mReadableEnd = 1000},
+         .mReadableEnd = 1000,
+         .mLinksEndingLost = {0}},
         // Frames that claim nothing: a header states the first part's ends.
         {"stated ends: the priming and padding of a counted part",
          EClaims::kNone,
@@ -520,5 +589,7 @@ TEST(StreamTimeline, EachFormatsStatementsPlaceItsUnitsInFileOrder)
         EXPECT_EQ(outcome.mTrim.mGapPosition, test.mGapPosition);
         EXPECT_EQ(outcome.mTrim.mGapFrames, test.mGapFrames);
         EXPECT_EQ(outcome.mReadableEnd, test.mReadableEnd);
+        EXPECT_EQ(outcome.mRefusedLink, test.mRefusedLink);
+        EXPECT_EQ(outcome.mLinksEndingLost, test.mLinksEndingLost);
     }
 }

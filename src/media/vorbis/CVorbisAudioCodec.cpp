@@ -240,9 +240,17 @@ static ResultCode sDecodingError(ResultCode result, const CVorbisStreamDecoder& 
     CString text("the stream could not be read");
     UInt32 channels = 0, firstChannels = 0;
     long rate = 0, firstRate = 0;
+    const std::string codec = decoder.getRefusedLinkCodec();
     if (result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_HOLE)) {
-        text = CString("pages lost or damaged: the audio from sample ") + CString(position) +
-               CString(" to sample ") + CString(decoder.getLostUntil()) + CString(" is lost");
+        text = (decoder.getLostUntil() > position)
+                   ? CString("pages lost or damaged: the audio from sample ") + CString(position) +
+                         CString(" to sample ") + CString(decoder.getLostUntil()) + CString(" is lost")
+                   : CString("pages lost or damaged: audio is lost at sample ") + CString(position) +
+                         CString(", how much of it no page tells");
+    } else if ((result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_EBADLINK)) &&
+               !codec.empty()) {
+        text = CString("link ") + CString(UInt64(decoder.getRefusedLink() + 1)) +
+               CString(" of the chain is ") + CString(codec.c_str()) + CString(", not Vorbis as the first");
     } else if ((result == makeResultCodeSigned(CVorbisAudioCodec::kErrorDomain, OV_EBADLINK)) &&
                decoder.getLinkFormat(decoder.getRefusedLink(), channels, rate) &&
                decoder.getLinkFormat(0, firstChannels, firstRate)) {

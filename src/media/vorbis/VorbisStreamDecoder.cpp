@@ -31,6 +31,25 @@ bool sHasGranule(const SOggPage& page)
     return isStreamSampleCount(page.mGranule);
 }
 
+// The codec of a stream of another codec, by its first page, as a read refused at it names it.
+std::string sOtherCodecName(const SOggPage& page)
+{
+    static const struct
+    {
+        const char* mMagic;
+        size_t mLength;
+        const char* mName;
+    } kCodecs[] = {{"OpusHead", 8, "Opus"},
+                   {"\177FLAC", 5, "FLAC"},
+                   {"Speex   ", 8, "Speex"},
+                   {"\200theora", 7, "Theora"}};
+    for (const auto& codec : kCodecs)
+        if ((page.mBodyStartLength >= codec.mLength) &&
+            (std::memcmp(page.mBodyStart, codec.mMagic, codec.mLength) == 0))
+            return codec.mName;
+    return "an unknown codec";
+}
+
 // What the pages of a link whose audio is not decoded say of its length.
 UInt64 sUndecodedLength(const std::vector<SOggPage>& pages, const std::vector<size_t>& linkPages)
 {
@@ -142,10 +161,11 @@ struct CVorbisStreamDecoder::SLinkPlace
     // Decoded frames its granules place before its sample 0 (a cut's pre-roll).
     UInt64 mPreRoll = 0;
     UInt64 mLength = 0;
-    // Where its sample 0 stands on the stream's timeline, and whether a read is refused at it (a link of
-    // other channels or another rate than the first).
+    // Pages were lost after the last one that placed its audio: the link ends there, and a read that comes to
+    // its end is refused.
+    bool mEndLost = false;
+    // Where its sample 0 stands on the stream's timeline.
     UInt64 mTimelineStart = 0;
-    bool mRefused = false;
 };
 
 struct CVorbisStreamDecoder::SLink : SLinkPlace
@@ -176,6 +196,7 @@ struct CVorbisStreamDecoder::SMap
     SAudioStreamTrim mTimeline;
     UInt64 mAudioBytes = 0;
     UInt64 mReadableEnd = 0;
+    std::optional<SRefusedLink> mRefusal;
     // Plain bytes: decoders on other threads read it at once.
     std::string mLostLinks;
 };
@@ -227,6 +248,11 @@ long CVorbisStreamDecoder::getRate() const
 
 bool CVorbisStreamDecoder::getLinkFormat(size_t link, UInt32& channels, long& rate) const
 {
+    if (mRefusal && (link == mRefusal->mIndex) && mRefusal->mCodec.empty()) {
+        channels = mRefusal->mChannels;
+        rate = mRefusal->mRate;
+        return true;
+    }
     if (link >= mLinks.size())
         return false;
     channels = UInt32(std::max(mLinks[link]->mInfo.channels, 0));
@@ -261,6 +287,7 @@ bool CVorbisStreamDecoder::openFromMap(const SMap& map)
     mTimeline = map.mTimeline;
     mAudioBytes = map.mAudioBytes;
     mReadableEnd = map.mReadableEnd;
+    mRefusal = map.mRefusal;
     if (!map.mLostLinks.empty())
         LogWarning(CString(map.mLostLinks), CString());
     seek(0);
@@ -277,12 +304,13 @@ struct CVorbisStreamDecoder::SLinkWalk
     SLinkWalk& operator=(const SLinkWalk&) = delete;
 
     // Takes the link's next page (its bytes none where its checksum is wrong), the last of link.mPages; false
-    // where the link's headers can't be read. Adds an audio page's length to the audio bytes.
-    bool take(SOggPage& page, const std::vector<UInt8>* bytes, UInt64& audioBytes);
+    // where the link's headers can't be read.
+    bool take(SOggPage& page, const std::vector<UInt8>* bytes);
     // Whether the headers were all read and can be decoded.
     bool headersRead() const { return mHeadersRead; }
-    // The link's length, as its timeline placed its pages.
+    // The link's length, as its timeline placed its pages, and whether pages were lost after those.
     UInt64 length() const { return mTimeline.getLength(); }
+    bool endLost() const { return mTimeline.endLost(); }
 
 private:
     bool takeHeaders(const SOggPage& page, const std::vector<UInt8>* bytes);
@@ -307,16 +335,12 @@ private:
     SInt64 mDecoded = 0, mLastPacket = 0;
     int mLastBlock = 0;
     CGranuleTimeline mTimeline;
-    // The bytes of the link's audio pages read whole.
-    UInt64 mReadAudioBytes = 0;
 };
 
-bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes,
-                                           UInt64& audioBytes)
+bool CVorbisStreamDecoder::SLinkWalk::take(SOggPage& page, const std::vector<UInt8>* bytes)
 {
     if (!mHeadersRead)
         return takeHeaders(page, bytes);
-    audioBytes += page.mLength;
     takeAudio(page, bytes);
     return true;
 }
@@ -352,19 +376,12 @@ void CVorbisStreamDecoder::SLinkWalk::takeAudio(SOggPage& page, const std::vecto
         ogg_stream_reset(&mStream);
         forget();
     }
+    // A page that fails its checksum tells nothing, its granule no more than its audio (the header failed
+    // with it): the next page that tells its end places the audio after it.
     if (bytes == nullptr) {
         mHasSequence = false;
-        // The lost page held at most four times the samples a byte that the link's pages read before it
-        // held: room for a quieter stretch, where its granule, damaged with it, could say days.
-        const UInt64 counted = mTimeline.getLength();
-        const UInt64 perByte = ((counted > 0) && (mReadAudioBytes > 0))
-                                   ? std::min(kMostSamplesPerByte, 4 * (counted / mReadAudioBytes + 1))
-                                   : kMostSamplesPerByte;
-        mTimeline.lost({sHasGranule(page), page.mGranule, 0, 0, (page.mFlags & SOggPage::kEnd) != 0},
-                       page.mLength * perByte);
         return;
     }
-    mReadAudioBytes += page.mLength;
     mSequence = page.mSequence;
     mHasSequence = true;
     ogg_page view = sView(*bytes);
@@ -404,6 +421,7 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mRead = read;
     mReadableEnd = 0;
     mAudioBytes = 0;
+    mRefusal.reset();
     mLinks.clear();
     mPages.clear();
     mState->clear();
@@ -425,16 +443,22 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     // end page lost) is the next link; one begun beside it (two audio streams multiplexed) is passed over.
     SLink* current = nullptr;
     bool ended = false, beginningsOnly = false;
+    // Streams begun where a link would begin that hold no Vorbis stream (an Opus link) are a link of another
+    // codec: the first such, by the Vorbis links before it and its codec. One begun where a link would begin
+    // is such a link unless a Vorbis stream begins beside it before the first page that begins none.
+    std::optional<std::pair<size_t, std::string>> otherCodecBegun, otherCodecLink;
     std::unique_ptr<SLinkWalk> walking;
     // The first link whose headers can't be read, where there is one: it ends what can be read.
     std::optional<size_t> unreadableLink;
     auto finishLink = [&] {
         if (!walking)
             return;
-        if (walking->headersRead())
+        if (walking->headersRead()) {
             current->mLength = walking->length();
-        else
+            current->mEndLost = walking->endLost();
+        } else {
             unreadableLink = mLinks.size() - 1;
+        }
         walking.reset();
     };
     walkWholeOggPages(fileLength, read, [&](const SOggPage& found, const std::vector<UInt8>* bytes) {
@@ -452,22 +476,29 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         mPages.push_back(found);
         const size_t index = mPages.size() - 1;
         SOggPage& page = mPages.back();
-        if (sIsVorbisStart(page) && ((current == nullptr) || ended || !beginningsOnly)) {
+        const bool linkMayBegin = (current == nullptr) || ended || !beginningsOnly;
+        if (sIsVorbisStart(page) && linkMayBegin) {
             finishLink();
             mLinks.push_back(std::make_unique<SLink>());
             current = mLinks.back().get();
             current->mSerial = page.mSerial;
             ended = false;
             beginningsOnly = true;
+            otherCodecBegun.reset();
             if (!unreadableLink)
                 walking = std::make_unique<SLinkWalk>(*current);
         } else if ((page.mFlags & SOggPage::kBeginning) == 0) {
             beginningsOnly = false;
+            if (otherCodecBegun && !otherCodecLink)
+                otherCodecLink = otherCodecBegun;
+            otherCodecBegun.reset();
+        } else if ((current != nullptr) && linkMayBegin && !otherCodecBegun) {
+            otherCodecBegun = std::pair(mLinks.size(), sOtherCodecName(page));
         }
         if ((current != nullptr) && !ended && (page.mSerial == current->mSerial)) {
             current->mPages.push_back(index);
             ended = (page.mFlags & SOggPage::kEnd) != 0;
-            if (walking && !walking->take(page, bytes, mAudioBytes)) {
+            if (walking && !walking->take(page, bytes)) {
                 unreadableLink = mLinks.size() - 1;
                 walking.reset();
             }
@@ -478,11 +509,17 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     finishLink();
     if (given || (unreadableLink == size_t(0)))
         mLinks.clear();
+    // The file ends with the streams begun.
+    if (otherCodecBegun && !otherCodecLink)
+        otherCodecLink = otherCodecBegun;
 
     // Each link as the walk found it: decoded up to the first whose headers can't be read, which the walk
-    // went no further than; the chain's timeline places them (media/StreamTimeline.h).
+    // went no further than, and up to the first link of another codec; the chain's timeline places them
+    // (media/StreamTimeline.h).
     std::vector<SChainPart> parts;
     for (size_t index = 0; index < mLinks.size(); index++) {
+        if (otherCodecLink && (index == otherCodecLink->first))
+            break;
         const SLink& link = *mLinks[index];
         if (unreadableLink && (index >= *unreadableLink))
             parts.push_back({false, sUndecodedLength(mPages, link.mPages)});
@@ -490,13 +527,25 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
             parts.push_back({true, link.mLength, UInt32(std::max(link.mInfo.channels, 0)),
                              UInt64(std::max(link.mInfo.rate, 0L))});
     }
+    if (otherCodecLink && !mLinks.empty())
+        parts.push_back({.mOtherCodec = true});
     const SChainTimeline chain = placeChainParts(parts);
-    for (size_t index = 0; index < chain.mReadableParts; index++) {
-        mLinks[index]->mTimelineStart = chain.mPlaces[index].mStart;
-        mLinks[index]->mRefused = chain.mPlaces[index].mRefused;
+    for (size_t index = 0; index < chain.mReadableParts; index++)
+        mLinks[index]->mTimelineStart = chain.mStarts[index];
+    if (chain.mRefusedPart) {
+        const size_t refused = *chain.mRefusedPart;
+        mRefusal = SRefusedLink();
+        mRefusal->mIndex = refused;
+        if (parts[refused].mOtherCodec) {
+            mRefusal->mCodec = otherCodecLink->second;
+        } else {
+            mRefusal->mChannels = parts[refused].mChannels;
+            mRefusal->mRate = long(parts[refused].mRate);
+        }
     }
+    // What can be read ends before a link whose headers can't be read, unless a refused link ends it first.
     CString lostLinks;
-    if ((chain.mReadableParts > 0) && (chain.mReadableParts < mLinks.size())) {
+    if ((chain.mReadableParts > 0) && (chain.mReadableParts < parts.size()) && !chain.mRefusedPart) {
         lostLinks = CString("Vorbis - the headers of link ") + CString(UInt64(chain.mReadableParts + 1)) +
                     CString(" of the chain can't be read: the stream ends before it, and ") +
                     CString(chain.mSamples - chain.mReadableEnd) +
@@ -506,6 +555,10 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
     mLinks.resize(chain.mReadableParts);
     if (!vorbisFound || mLinks.empty())
         return sVorbisResult(OV_ENOTVORBIS);
+    // The bit rate is that of the audio that can be read.
+    for (const std::unique_ptr<SLink>& link : mLinks)
+        for (size_t page = link->mFirstAudio; page < link->mPages.size(); page++)
+            mAudioBytes += mPages[link->mPages[page]].mLength;
 
     mTimeline = SAudioStreamTrim();
     mTimeline.mOrigin = UInt64(mLinks.front()->mStartGranule);
@@ -520,9 +573,11 @@ ResultCode CVorbisStreamDecoder::open(UInt64 fileLength, const OggReadProc& read
         map->mTimeline = mTimeline;
         map->mAudioBytes = mAudioBytes;
         map->mReadableEnd = mReadableEnd;
+        map->mRefusal = mRefusal;
         map->mLostLinks = lostLinks.getUTF8String();
         size_t bytes = sizeof(SMap) + map->mPages.capacity() * sizeof(SOggPage) +
-                       map->mLinks.capacity() * sizeof(SLinkPlace) + map->mLostLinks.capacity();
+                       map->mLinks.capacity() * sizeof(SLinkPlace) + map->mLostLinks.capacity() +
+                       (mRefusal ? mRefusal->mCodec.capacity() : 0);
         for (const SLinkPlace& link : map->mLinks)
             bytes += link.mPages.capacity() * sizeof(size_t);
         keepStreamMap(*identity, EStreamMapKind::kOggVorbis, std::move(map), bytes);
@@ -535,11 +590,6 @@ ResultCode CVorbisStreamDecoder::startLink(size_t linkIndex, size_t page)
 {
     SState& state = *mState;
     SLink& link = *mLinks[linkIndex];
-    // Whoever reads to a refused link or into it is refused there.
-    if (link.mRefused) {
-        mRefusedLink = linkIndex;
-        return sVorbisResult(OV_EBADLINK);
-    }
     if (!state.mReady || (state.mLink != linkIndex)) {
         state.clear();
         if (vorbis_synthesis_init(&state.mDSP, &link.mInfo) != 0)
@@ -637,6 +687,12 @@ ResultCode CVorbisStreamDecoder::decodeNextPage(bool& decoded)
     if (state.mLink >= mLinks.size())
         return kNoError;
     while (state.mNext >= mLinks[state.mLink]->mPages.size()) {
+        // How much audio the pages lost at the link's end held, no page tells: the next link's is no
+        // answer for it.
+        if (mLinks[state.mLink]->mEndLost) {
+            mLostUntil = mPosition;
+            return sVorbisResult(OV_HOLE);
+        }
         const size_t next = state.mLink + 1;
         if (next >= mLinks.size())
             return kNoError;
@@ -731,7 +787,7 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
             }
         }
         if (mPosition >= mReadableEnd)
-            return kEndOfDataError;
+            return endResult();
         if (mSeekResult != kNoError)
             return mSeekResult;
         bool decoded = false;
@@ -744,4 +800,17 @@ ResultCode CVorbisStreamDecoder::read(UInt32 maxFrames, std::vector<float>& inte
             return sVorbisResult(OV_HOLE);
         }
     }
+}
+
+ResultCode CVorbisStreamDecoder::endResult()
+{
+    if (!mLinks.empty() && mLinks.back()->mEndLost) {
+        mLostUntil = mPosition;
+        return sVorbisResult(OV_HOLE);
+    }
+    if (mRefusal) {
+        mRefusedLink = mRefusal->mIndex;
+        return sVorbisResult(OV_EBADLINK);
+    }
+    return kEndOfDataError;
 }

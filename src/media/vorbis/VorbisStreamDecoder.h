@@ -8,11 +8,15 @@
 // The packets play in file order, each page's audio after the page before it: parts joined into one stream
 // (ffmpeg's concat demuxer) play part after part, the audio of the join that their granules leave out
 // included, as every decoder plays it. A link whose headers can't be read ends what can be read, its audio
-// still counted in the length, so that a read ending there is told as ending short. Pages of other streams
-// multiplexed beside the audio (Theora video) are passed over. A page lost or damaged (missing from the
-// sequence, failing its checksum) takes its audio with it, and the first packet after it, which can only
-// prime the decoder: a read that comes to that audio is refused, never answered with the audio after it, and
-// a read from after the loss gets the stream's audio at its own positions. libvorbis is never told the
+// still counted in the length, so that a read ending there is told as ending short. A link of another codec
+// (Opus), or of other channels or another rate than the first, ends what can be read too, and the links after
+// it are dropped with it: the length is what a read delivers, and a read that comes to the end is refused,
+// naming the link. Pages of other streams multiplexed beside the audio (Theora video) are passed over. A
+// page lost or damaged (missing from the sequence, failing its checksum) takes its audio with it, and the
+// first packet after it, which can only prime the decoder: a read that comes to that audio is refused, never
+// answered with the audio after it, and a read from after the loss gets the stream's audio at its own
+// positions. Pages lost at a link's end leave no page to tell how much audio they held: the link ends where
+// the pages read end it, and a read that comes to its end is refused there. libvorbis is never told the
 // granules, so that it trims nothing of its own.
 //
 // The walk of a file's pages (where they lie, each link's pages and timeline) reads the whole file, each page
@@ -28,6 +32,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 typedef struct vorbis_comment vorbis_comment;
@@ -62,16 +67,30 @@ public:
     UInt64 getPosition() const { return mPosition; }
     // Appends up to maxFrames frames from the position on, interleaved, and moves past them. 'OSSt' -39 at
     // the end; 'Vorb' OV_HOLE where the audio at the position was lost (nothing is appended; the stream's
-    // audio goes on at getLostUntil()), and OV_EBADLINK where a link of another channel count or rate
-    // begins (getRefusedLink() says which).
+    // audio goes on at getLostUntil(), which is the position itself where no page tells how much was lost),
+    // and OV_EBADLINK at or past the end where a link of another codec, channel count or rate ends what can
+    // be read (getRefusedLink() says which).
     [[nodiscard]] ResultCode read(UInt32 maxFrames, std::vector<float>& interleaved);
     UInt64 getLostUntil() const { return mLostUntil; }
     // The index of the link a read or seek was last refused at, counted from 0.
     size_t getRefusedLink() const { return mRefusedLink; }
-    // A link's channels and rate; false where the stream has no such link.
+    // A link's channels and rate (those of the refused link among them); false where the stream has no such
+    // Vorbis link.
     bool getLinkFormat(size_t link, UInt32& channels, long& rate) const;
+    // The codec of the refused link where it is no Vorbis stream ("Opus"); empty otherwise.
+    std::string getRefusedLinkCodec() const { return mRefusal ? mRefusal->mCodec : std::string(); }
 
 private:
+    // The link at which what can be read ends, being of another codec, or of other channels or another rate
+    // than the first: its index in the chain, and its format or its codec.
+    struct SRefusedLink
+    {
+        size_t mIndex = 0;
+        UInt32 mChannels = 0;
+        long mRate = 0;
+        // Empty where it is a Vorbis stream.
+        std::string mCodec;
+    };
     struct SLinkPlace;
     struct SLink;
     struct SState;
@@ -86,6 +105,9 @@ private:
     [[nodiscard]] ResultCode decodeNextPage(bool& decoded);
     [[nodiscard]] ResultCode startLink(size_t link, size_t page);
     void placeChunk(const struct SOggPage& page);
+    // What a read at or past the end of what can be read answers: the end, or the loss or the refused link
+    // that ends it there.
+    [[nodiscard]] ResultCode endResult();
 
     OggReadProc mRead;
     std::vector<SOggPage> mPages;
@@ -96,9 +118,10 @@ private:
     // Where the links that can be read end: short of the timeline's length where a link's headers can't be
     // read, and reads find the end there.
     UInt64 mReadableEnd = 0;
+    std::optional<SRefusedLink> mRefusal;
     UInt64 mPosition = 0;
     UInt64 mLostUntil = 0;
     size_t mRefusedLink = 0;
-    // Why the last seek found nothing to read from (a link that is refused).
+    // Why the last seek found nothing to read from (a link whose decoder can't be set up).
     ResultCode mSeekResult = kNoError;
 };

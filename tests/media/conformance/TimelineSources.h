@@ -96,6 +96,13 @@ inline const STimelineSource kTimelineSources[] = {
     {"second-ffmpeg.ogg",
      "second.wav",
      {"ffmpeg", "-v", "error", "-y", "-i", "{in}", "-c:a", "libvorbis", "{out}"}},
+    // Links a chain of Vorbis can't read as its first: one at another rate, and one of another codec.
+    {"fast.wav",
+     nullptr,
+     {"sox", "-R", "-n", "-r", "48000", "-c", "2", "-b", "16", "{out}", "synth", "0.5", "brownnoise", "vol",
+      "0.5"}},
+    {"fast.ogg", "fast.wav", {"oggenc", "-Q", "-o", "{out}", "{in}"}},
+    {"second.opus", "second.wav", {"ffmpeg", "-v", "error", "-y", "-i", "{in}", "-c:a", "libopus", "{out}"}},
 };
 
 // The sources the rows are made from, in a folder of the process, each made when a row first asks for it: a

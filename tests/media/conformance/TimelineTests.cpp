@@ -292,6 +292,23 @@ SEdit sOggGranuleMoved(size_t fromFirstAudio, SInt64 by)
     };
 }
 
+// The last page failing its checksum, its granule moved by the amount with it: a header no longer to be
+// trusted, whatever its granule says.
+SEdit sOggLastPageLost(SInt64 granuleMovedBy)
+{
+    return [granuleMovedBy](std::vector<UInt8>& ogg) {
+        const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+        if (pages.size() < 2)
+            return false;
+        const size_t page = pages.back().first;
+        const UInt64 granule = UInt64(oggGranule(ogg, page) + granuleMovedBy);
+        for (size_t b = 0; b < 8; b++)
+            ogg[page + 6 + b] = UInt8(granule >> (8 * b));
+        ogg[page + 22] ^= 0x5A;
+        return true;
+    };
+}
+
 // STREAMINFO's total in the first page of an Ogg FLAC stream made 2, its checksum made anew.
 bool sOggFLACTotalDamaged(std::vector<UInt8>& ogg)
 {
@@ -311,6 +328,15 @@ SInt64 sGranuleOf(const char* name, SInt64 fromFirstAudio)
     const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
     const SInt64 index = SInt64(firstOggAudioPage(ogg)) + fromFirstAudio;
     return ((index >= 0) && (size_t(index) < pages.size())) ? oggGranule(ogg, pages[size_t(index)].first) : 0;
+}
+
+// The granule of the page before the last of the source of that name: where its audio ends without its last
+// page.
+SInt64 sGranuleBeforeLastOf(const char* name)
+{
+    const std::vector<UInt8> ogg = readFileBytes(timelineSource(name));
+    const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+    return (pages.size() >= 2) ? oggGranule(ogg, pages[pages.size() - 2].first) : 0;
 }
 
 // The sources of those names, one after another (as `cat` joins them).
@@ -517,6 +543,18 @@ STimelineRow sPlacedRow(STimelineRow row, std::function<void(STimelineRow&)> pla
 
 // A loss a row's mPlace places.
 const std::pair<SInt64, SInt64> kLossPlacedLater = {0, 0};
+
+// A row whose read ends short of what its file holds: its length is what the read delivers, up to the sample
+// the end gives when the row's test runs (the peer's decode, or its reference's, holds as much), and a read
+// that comes there is refused, or told as ending short.
+STimelineRow sEndsShortRow(STimelineRow row, std::function<SInt64()> end)
+{
+    row.mPlace = [end](STimelineRow& placed) {
+        const SInt64 at = end();
+        placed.mLost = std::pair(at, at);
+    };
+    return row;
+}
 
 // Each FLAC frame of an Ogg file, in order: the indexes of the pages its packet begins and ends on, and its
 // samples.
@@ -890,6 +928,68 @@ std::vector<STimelineRow> sMakeTimelineRows()
              sOneAudioPage(sFFmpegCopy("oggenc.ogg", {"-ss", "1.3", "-t", "0.2"}))),
         sRow("Ogg Vorbis", "oggenc", "cut by ffmpeg -ss 1.7 -t 0.3 on the output side to one audio page",
              sOneAudioPage(sFFmpegCopy("oggenc.ogg", {}, {"-ss", "1.7", "-t", "0.3"}))),
+    });
+
+    // Ogg Vorbis whose read ends before the file does, told there: a lost last page, whose header failed its
+    // checksum with it, tells nothing of the audio it held (ffmpeg plays what came before it); a chained link
+    // the first one's decoder can't read (another rate, another codec) ends the read, the links after it
+    // dropped with it (ffmpeg stops at the Opus link; it plays the link of another rate resampled, so the
+    // first link alone is the reference there).
+    add({
+        sEndsShortRow(sRow("Ogg Vorbis", "oggenc", "the last page failing its checksum",
+                           sEdited("oggenc.ogg", sOggLastPageLost(0))),
+                      [] { return sGranuleBeforeLastOf("oggenc.ogg"); }),
+        sEndsShortRow(sRow("Ogg Vorbis", "oggenc",
+                           "the last page failing its checksum, its granule too high by 2^40",
+                           sEdited("oggenc.ogg", sOggLastPageLost(SInt64(1) << 40))),
+                      [] { return sGranuleBeforeLastOf("oggenc.ogg"); }),
+        [] {
+            STimelineRow row = sEndsShortRow(
+                sPeerLengthRow(sRow("Ogg Vorbis", "oggenc, a 48 kHz link between 44.1 kHz links",
+                                    "chained by cat", sCat({"oggenc.ogg", "fast.ogg", "second.ogg"}))),
+                [] { return SInt64(kTimelineFrames); });
+            row.mReference = sEdited("oggenc.ogg", [](std::vector<UInt8>&) { return true; });
+            return row;
+        }(),
+        sEndsShortRow(sRow("Ogg Vorbis", "oggenc and ffmpeg's Opus, an Opus link between Vorbis links",
+                           "chained by cat", sCat({"oggenc.ogg", "second.opus", "second.ogg"})),
+                      [] { return SInt64(kTimelineFrames); }),
+        // The link after one whose last page was lost plays right after the audio read, and a read that comes
+        // to the join is refused there, never answered with the next link's audio. ffmpeg plays 128 samples
+        // more at a join of chained Vorbis links (oggdec, as this reader, none, damaged or not): the reads
+        // are held to its decodes of each link alone, one after the other.
+        [] {
+            auto firstDamaged = [](std::vector<UInt8>& bytes) { return sOggLastPageLost(0)(bytes); };
+            STimelineRow row = sPlacedRow(
+                sPeerLengthRow(sRow("Ogg Vorbis", "oggenc, two encodes",
+                                    "chained by cat, the first's last page failing its checksum",
+                                    [firstDamaged](const std::string&, const std::string& path) {
+                                        std::vector<UInt8> bytes =
+                                            readFileBytes(timelineSource("oggenc.ogg"));
+                                        const std::vector<UInt8> second =
+                                            readFileBytes(timelineSource("second.ogg"));
+                                        if (bytes.empty() || second.empty() || !firstDamaged(bytes))
+                                            return false;
+                                        bytes.insert(bytes.end(), second.begin(), second.end());
+                                        writeFileBytes(path, bytes);
+                                        return true;
+                                    })),
+                [](STimelineRow& placed) {
+                    const SInt64 join = sGranuleBeforeLastOf("oggenc.ogg");
+                    placed.mLost = std::pair(join, join);
+                });
+            row.mReference = [firstDamaged](const std::string& folder, const std::string& path) {
+                auto decoded = [&folder](const std::string& from, const std::string& name) {
+                    return runTool({"ffmpeg", "-v", "error", "-y", "-i", from, "-c:a", "pcm_f32le",
+                                    folder + "/" + name});
+                };
+                return sEdited("oggenc.ogg", firstDamaged)(folder, folder + "/first.ogg") &&
+                       decoded(folder + "/first.ogg", "first.wav") &&
+                       decoded(timelineSource("second.ogg"), "second.wav") &&
+                       runTool({"sox", folder + "/first.wav", folder + "/second.wav", "-t", "wav", path});
+            };
+            return row;
+        }(),
     });
 
     // Ogg FLAC of parts that number their frames from 0 each: joined in one stream by ffmpeg's concat copy,

@@ -264,15 +264,20 @@ TEST_F(VorbisCodec, AHoleFailsDecodingInEveryFormatAndSaysWhere)
 }
 
 // A chained link of other channels would be read as other frames, one at another rate at the first link's
-// speed (880 Hz heard at 808 Hz): the first link is read, and a read that comes to the other one, or starts
-// in it, is refused there, naming it.
-TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
+// speed (880 Hz heard at 808 Hz), one of another codec not at all: the first link is read, and a read that
+// comes to the other one is refused there, naming it. It ends what can be read, the links after it dropped
+// with it: the length is the first link's, and a read from past it is refused the same.
+TEST_F(VorbisCodec, ALinkOfOtherChannelsAnotherRateOrAnotherCodecEndsTheReadByName)
 {
     std::vector<UInt8> stereo = makeStream("stereo", 2, "-q 3 -s 11", 20000);
     std::vector<UInt8> mono = makeStream("mono", 1, "-q 3 -s 12", 20000);
+    std::vector<UInt8> after = makeStream("after", 2, "-q 3 -s 14", 20000, 4);
     sWriteFile(pathOf("fast.wav"), sMakeWave(sPack(sSignal(20000, 2, 16, 3), 16, 16), 16, 16, 2, 48000));
     ASSERT_TRUE(sRun("oggenc -Q -q 3 -s 13 -o '" + pathOf("fast.ogg") + "' '" + pathOf("fast.wav") + "'"));
     const std::vector<UInt8> fast = sReadFile(pathOf("fast.ogg"));
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("fast.wav") + "' -c:a libopus '" + pathOf("opus.ogg") + "'"));
+    const std::vector<UInt8> opus = sReadFile(pathOf("opus.ogg"));
     struct SCase
     {
         const char* mName;
@@ -282,16 +287,19 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
     const SCase cases[] = {
         {"other channels", mono, "link 2 of the chain has 1 channels at 44100 Hz, the first 2 at 44100 Hz"},
         {"another rate", fast, "link 2 of the chain has 2 channels at 48000 Hz, the first 2 at 44100 Hz"},
+        {"another codec", opus, "link 2 of the chain is Opus, not Vorbis as the first"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
         std::vector<UInt8> chained = stereo;
         chained.insert(chained.end(), c.mSecond.begin(), c.mSecond.end());
+        chained.insert(chained.end(), after.begin(), after.end());
         for (UInt32 format : {0u, 3u}) {
             SCOPED_TRACE(format);
             SVorbisDecoder decoder(chained, format);
             EXPECT_EQ(decoder.mTrack.getChannels(), 2);
             EXPECT_EQ(decoder.mTrack.getSampleRate(), 44100.0f);
+            EXPECT_EQ(decoder.mTrack.getDuration().getSampleCount(), 20000);
             ResultCode result = kNoError;
             CLogCapture log;
             std::vector<UInt8> decoded = decoder.decodeAll(result);
@@ -300,10 +308,13 @@ TEST_F(VorbisCodec, ALinkOfOtherChannelsOrAnotherRateIsRefusedByName)
             EXPECT_EQ(decoded.size(), size_t(20000) * 2 * ((format == 0) ? 4 : 2));
 
             CAudioData data(4000);
-            EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
-                                                    CTimeInfo(CTimeInfo::kFormatSamples, 25000, 44100)}),
-                      makeResultCodeSigned('Vorb', -137));
-            EXPECT_EQ(data.getUsedByteCount(), 0u);
+            for (SInt64 past : {25000, 45000}) {
+                EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
+                                                        CTimeInfo(CTimeInfo::kFormatSamples, past, 44100)}),
+                          makeResultCodeSigned('Vorb', -137))
+                    << past;
+                EXPECT_EQ(data.getUsedByteCount(), 0u);
+            }
             // The first link is read from a position all the same.
             EXPECT_EQ(decoder.mCodec.decode(&data, {SAudioReadPosition::kModeSeek,
                                                     CTimeInfo(CTimeInfo::kFormatSamples, 5000, 44100)}),
@@ -378,33 +389,34 @@ TEST_F(VorbisCodec, ALinkWhoseCodebooksCantBeBuiltEndsTheStreamBeforeIt)
 }
 
 // The last page fails its checksum, its granule damaged with it: the page's audio is lost, and its granule is
-// no count to trust. Too high, the link must not last for years; too low, it must not take back the audio
-// read before it. Either way the read ends short of the length, and says so.
-TEST_F(VorbisCodec, ALostLastPageTellsNoLengthItsBytesCantHold)
+// no count to trust. Too high, the link would last longer than any read of it; too low, it would take back
+// the audio read before it; right, nothing could tell it so. The length is what the read delivers, and the
+// read's end is refused, saying that audio was lost there.
+TEST_F(VorbisCodec, ALostLastPageEndsTheLengthWhereTheReadEndsAndIsTold)
 {
     std::vector<std::vector<UInt8>> pages = sSplitPages(makeStream("song", 2, "-q 3", kVorbisFrames));
     ASSERT_GT(pages.size(), 5u);
-    const size_t lastBytes = pages.back().size();
     const SInt64 lastGranule =
         SInt64(sLittle32(pages.back().data() + 6)) | (SInt64(sLittle32(pages.back().data() + 10)) << 32);
     ASSERT_EQ(lastGranule, kVorbisFrames);
-    for (const auto& [name, granule] :
-         {std::pair("too high", lastGranule + (SInt64(1) << 40)), std::pair("too low", SInt64(1))}) {
+    for (const auto& [name, granule] : {std::pair("too high", lastGranule + (SInt64(1) << 40)),
+                                        std::pair("too low", SInt64(1)), std::pair("right", lastGranule)}) {
         SCOPED_TRACE(name);
         std::vector<std::vector<UInt8>> damaged = pages;
         for (size_t b = 0; b < 8; b++)
             damaged.back()[6 + b] = UInt8(UInt64(granule) >> (8 * b));
+        damaged.back()[22] ^= 0x5A;
         SVorbisDecoder decoder(sJoinPages(damaged), 0);
         const SInt64 length = decoder.mTrack.getDuration().getSampleCount();
         ResultCode result = kNoError;
+        CLogCapture log;
         const size_t read = decoder.decodeAll(result).size() / (2 * 4);
         EXPECT_LT(read, size_t(kVorbisFrames));
-        EXPECT_GT(length, SInt64(read));
-        // The page holds no more samples a byte than a few times what the pages before it held (about 3
-        // here), where any byte could decode to 4,096.
-        EXPECT_LE(length, SInt64(read + lastBytes * 32)) << length;
-        EXPECT_NE(result, kNoError);
-        EXPECT_NE(result, kEndOfDataError);
+        EXPECT_EQ(length, SInt64(read));
+        EXPECT_EQ(result, makeResultCodeSigned('Vorb', OV_HOLE));
+        EXPECT_NE(log.take().find("pages lost or damaged: audio is lost at sample " + std::to_string(read) +
+                                  ", how much of it no page tells"),
+                  std::string::npos);
     }
 }
 
