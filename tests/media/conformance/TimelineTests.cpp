@@ -835,6 +835,9 @@ std::vector<STimelineRow> sMakeTimelineRows()
         sJoinEditedRow("the second part's frame 5 renumbered, its CRCs made anew", 44 + 5,
                        EFrameEdit::kRenumbered,
                        {length + 5 * 4096 - 1, length + 5 * 4096, length + 6 * 4096}),
+        sJoinEditedRow("the second part's first frame renumbered, its CRCs made anew", 44,
+                       EFrameEdit::kRenumbered,
+                       {length - 1, length, length + 4096, length + 2 * 4096, length + 3 * 4096}),
     });
 
     // Cuts joined whose numbers go on a few frames forward or back, or count frames of another size: nothing
