@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace flactest;
@@ -74,6 +76,36 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
     chained.insert(chained.end(), secondOggFLAC.begin(), secondOggFLAC.end());
     std::vector<UInt8> damagedFirstPage = vorbis;
     damagedFirstPage[22] ^= 0x5A;
+    // The last page failing its checksum.
+    std::vector<UInt8> damagedLastPage = vorbis;
+    size_t lastPage = damagedLastPage.size() - 4;
+    while ((lastPage > 0) && !std::equal(damagedLastPage.begin() + SInt64(lastPage),
+                                         damagedLastPage.begin() + SInt64(lastPage + 4), "OggS"))
+        lastPage--;
+    ASSERT_GT(lastPage, 0u);
+    damagedLastPage[lastPage + 30] ^= 0x5A;
+    // A chain of Vorbis, Opus and Vorbis.
+    std::vector<UInt8> withOpus = vorbis;
+    withOpus.insert(withOpus.end(), opus.begin(), opus.end());
+    withOpus.insert(withOpus.end(), vorbis.begin(), vorbis.end());
+    // The second stream of the chain without its comment page, the page after its first.
+    std::vector<UInt8> chainedWithoutComments = chained;
+    {
+        const size_t second = oggFLAC.size();
+        const size_t segments = chainedWithoutComments[second + 26];
+        size_t bos = 27 + segments;
+        for (size_t i = 0; i < segments; i++)
+            bos += chainedWithoutComments[second + 27 + i];
+        const size_t comments = second + bos;
+        const size_t commentSegments = chainedWithoutComments[comments + 26];
+        size_t length = 27 + commentSegments;
+        for (size_t i = 0; i < commentSegments; i++)
+            length += chainedWithoutComments[comments + 27 + i];
+        ASSERT_TRUE(std::equal(chainedWithoutComments.begin() + SInt64(comments),
+                               chainedWithoutComments.begin() + SInt64(comments + 4), "OggS"));
+        chainedWithoutComments.erase(chainedWithoutComments.begin() + SInt64(comments),
+                                     chainedWithoutComments.begin() + SInt64(comments + length));
+    }
     struct SCase
     {
         const char* mName;
@@ -96,6 +128,10 @@ TEST_F(OggIdentificationReads, EachFileIsReadOnceAtMost)
         // Its end disagrees with its first pages: the pages are walked once.
         {"Ogg FLAC joined by ffmpeg -f concat -c copy", joined, 'FLAC', 1.1},
         {"Ogg FLAC chained by cat", chained, 'FLAC', 1.1},
+        {"Ogg FLAC chained by cat, the second stream's comment page cut out", chainedWithoutComments, 'FLAC',
+         1.1},
+        {"Ogg Vorbis whose last page fails its checksum", damagedLastPage, 'Vorb', 1.1},
+        {"Ogg Vorbis, Opus and Vorbis chained by cat", withOpus, 'Vorb', 1.1},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
