@@ -88,6 +88,25 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
                                                                    : EPageRead::kBadChecksum;
 }
 
+// Where the next page that reads whole and right begins after the offset, within the reach of the longest
+// page: bytes that are no page (left between pages by a copy or an edit) are passed over as libogg passes
+// them, losing nothing. None when no such page begins that near.
+std::optional<UInt64> sNextReadablePage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from)
+{
+    constexpr UInt64 kReach = 65536;
+    if (from >= streamLength)
+        return std::nullopt;
+    std::vector<UInt8> window(size_t(std::min<UInt64>(kReach + 3, streamLength - from)));
+    if ((window.size() < 4) || !readAt(from, window.data(), UInt32(window.size())))
+        return std::nullopt;
+    SPage page;
+    for (size_t at = 0; at + 4 <= window.size(); at++)
+        if ((std::memcmp(window.data() + at, "OggS", 4) == 0) &&
+            (sReadPage(readAt, streamLength, from + at, page) == EPageRead::kRead))
+            return from + at;
+    return std::nullopt;
+}
+
 // The sample number after the stream's last frame: the frame the last packet begun on the stream's last page
 // holds, by its own number; and whether that page is marked as the stream's end. None when the last page
 // begins no packet whose frame header can be read, or the file's last page is another stream's.
@@ -355,8 +374,15 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
     SPage page;
     while (offset < streamLength) {
         const EPageRead read = sReadPage(readAt, streamLength, offset, page);
-        if (read == EPageRead::kNoPage)
-            return std::nullopt;
+        if (read == EPageRead::kNoPage) {
+            // Past the stream's first page, bytes that are no page are passed over to the next page.
+            std::optional<UInt64> next =
+                (packets > 0) ? sNextReadablePage(readAt, streamLength, offset + 1) : std::nullopt;
+            if (!next)
+                return std::nullopt;
+            offset = *next;
+            continue;
+        }
         const UInt64 pageOffset = offset;
         offset += page.mHeader.size() + page.mBody.size();
         if ((read == EPageRead::kBadChecksum) || (read == EPageRead::kOtherVersion)) {

@@ -503,14 +503,45 @@ SMake sJoinCuts(const char* laterFrom, const char* name = "flac.flac")
 
 // Cuts by ffmpeg's stream copy (the options given after the input) of the sources of those names, joined by
 // its concat copy: each cut keeps its frames' numbers.
-SMake sCutsJoined(const char* firstName, std::vector<std::string> firstCut, const char* laterName,
-                  std::vector<std::string> laterCut)
+SMake sCutsJoined(std::vector<std::pair<const char*, std::vector<std::string>>> cuts)
 {
     return [=](const std::string& folder, const std::string& path) {
-        const std::string first = folder + "/first-cut.flac", later = folder + "/later-cut.flac";
-        return sFFmpegCopyOf(timelineSource(firstName), {}, firstCut, first) &&
-               sFFmpegCopyOf(timelineSource(laterName), {}, laterCut, later) &&
-               sFFmpegJoinOf({first, later}, folder, path);
+        std::vector<std::string> paths;
+        for (const auto& [name, options] : cuts) {
+            paths.push_back(folder + "/cut-" + std::to_string(paths.size()) + std::strrchr(name, '.'));
+            if (!sFFmpegCopyOf(timelineSource(name), {}, options, paths.back()))
+                return false;
+        }
+        return sFFmpegJoinOf(paths, folder, path);
+    };
+}
+
+// An Ogg page of the file (counted from the first audio page) given one flaw, every checksum right.
+enum class EPageFlaw {
+    kMarkedLast,
+    kJunkBefore,
+};
+
+SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
+{
+    return [fromFirstAudio, flaw](std::vector<UInt8>& ogg) {
+        const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+        const size_t index = firstOggAudioPage(ogg) + fromFirstAudio;
+        if (index + 2 >= pages.size())
+            return false;
+        const auto [page, length] = pages[index];
+        switch (flaw) {
+        case EPageFlaw::kMarkedLast:
+            ogg[page + 5] |= 4;
+            rewriteOggChecksum(ogg, page, length);
+            return true;
+        case EPageFlaw::kJunkBefore: {
+            const std::vector<UInt8> junk = junkBytes(100);
+            ogg.insert(ogg.begin() + SInt64(page), junk.begin(), junk.end());
+            return true;
+        }
+        }
+        return false;
     };
 }
 
@@ -869,11 +900,11 @@ std::vector<STimelineRow> sMakeTimelineRows()
     add({
         sRow("FLAC", "flac, 0-1 s, and 0.3-0.8 s of a flac of 1,152-sample blocks, cut by ffmpeg -c copy",
              "joined by ffmpeg -f concat -c copy",
-             sCutsJoined("flac.flac", {"-t", "1"}, "small-blocks.flac", {"-ss", "0.3", "-t", "0.5"}),
+             sCutsJoined({{"flac.flac", {"-t", "1"}}, {"small-blocks.flac", {"-ss", "0.3", "-t", "0.5"}}}),
              std::nullopt, false, {45055, 45056, 45057, 45056 + 1152, 45056 + 2 * 1152 + 1}),
         sRow("FLAC", "flac, 0-0.2 s, and 0.3 s on of a flac of 1,152-sample blocks, cut by ffmpeg -c copy",
              "joined by ffmpeg -f concat -c copy",
-             sCutsJoined("flac.flac", {"-t", "0.2"}, "small-blocks.flac", {"-ss", "0.3"}), std::nullopt,
+             sCutsJoined({{"flac.flac", {"-t", "0.2"}}, {"small-blocks.flac", {"-ss", "0.3"}}}), std::nullopt,
              false, {12287, 12288, 12289, 12288 + 1152, 12288 + 2 * 1152 + 1}),
         sRow("FLAC", "flac, 0-1 s and 0.8-1.8 s cut by ffmpeg -c copy", "joined by ffmpeg -f concat -c copy",
              sJoinCuts("0.8"), std::nullopt, false,
@@ -1073,6 +1104,24 @@ std::vector<STimelineRow> sMakeTimelineRows()
         add({audioCut, sRow("Ogg FLAC", "flac --ogg, two encodes",
                             "chained by cat, the second stream's comment page cut out", chainedPageCut(false),
                             std::nullopt, false, atTheJoin)});
+    }
+
+    // Three cuts joined, a page of the first given a flaw that loses no byte of audio: read as ffmpeg reads
+    // them, part after part.
+    const SMake threeCuts = sCutsJoined({{"ffmpeg.oga", {"-t", "1.2"}},
+                                         {"ffmpeg-second.oga", {"-ss", "0.2", "-t", "0.9"}},
+                                         {"ffmpeg.oga", {"-ss", "2", "-t", "0.4"}}});
+    const std::pair<EPageFlaw, const char*> flaws[] = {
+        {EPageFlaw::kMarkedLast,
+         "joined by ffmpeg -f concat -c copy, a page of the first part marked as the stream's last"},
+        {EPageFlaw::kJunkBefore,
+         "joined by ffmpeg -f concat -c copy, bytes that are no page before a page of the first part"},
+    };
+    for (const auto& [flawed, words] : flaws) {
+        add({sRow("Ogg FLAC", "ffmpeg, 0-1.2 s, 0.2-1.1 s of another, 2-2.4 s, cut by ffmpeg -c copy", words,
+                  [threeCuts, flaw = flawed](const std::string& folder, const std::string& path) {
+                      return threeCuts(folder, path) && sEditedInPlace(path, sOggPageFlawed(0, flaw));
+                  })});
     }
     return rows;
 }
