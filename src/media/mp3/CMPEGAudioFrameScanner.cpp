@@ -154,23 +154,22 @@ void CMPEGAudioFrameScanner::runOpening()
     in.mDataLength -= std::min(in.mDataLength, in.mAudioStart);
     const UInt64 sourceDataLength = in.mDataLength;
 
-    // The first frame: one whose header is followed by two more of its kind, within the search span. One
-    // header alone is four bytes any file may hold.
-    UInt64 searchFrom = in.mAudioStart;
-    UInt64 limit = in.mAudioStart + kFirstFrameSearchLimit;
+    // The first frame: one whose header is followed by two more of its kind, or one that holds a VBR header,
+    // wherever it lies. One header alone is four bytes any file may hold.
     UInt64 first = 0;
-    for (;;) {
-        if ((in.seekTo(searchFrom) != kNoError) || (in.synchronise(limit) != kNoError)) {
+    bool afterOtherBytes = false;
+    if (in.findStreamStart(in.mAudioStart, true, first, afterOtherBytes) != kNoError) {
+        in.forgetStream();
+        return;
+    }
+    if (afterOtherBytes && (first - in.mAudioStart >= kFirstFrameSkipSpan)) {
+        // Past the span decoders skip: the frame is lost with the bytes before it, and what it holds (a VBR
+        // header) with it. The stream starts with the next run.
+        const UInt64 next = first + getFrameLength(in.mHeader);
+        if (in.findStreamStart(next, false, first, afterOtherBytes) != kNoError) {
             in.forgetStream();
             return;
         }
-        first = in.getPosition();
-        UInt32 header = in.mHeader;
-        if (in.startsConsistentRun(first, header) || in.holdsVBRHeader(first, header)) {
-            in.takeHeader(header);
-            break;
-        }
-        searchFrom = first + 1;
     }
     in.mFirstVersionIndex = in.mVersionIndex;
     in.mFirstLayerIndex = in.mLayerIndex;
@@ -206,18 +205,16 @@ void CMPEGAudioFrameScanner::runOpening()
             // frame's bytes is no frame at all.
             const bool consistent = in.startsConsistentRun(first, header);
             in.takeHeader(header);
-            const UInt64 audioLimit = first + in.mVBRHeaderLength + kFirstFrameSearchLimit;
-            searchFrom = first + in.mVBRHeaderLength;
-            for (;;) {
-                if ((in.seekTo(searchFrom) != kNoError) || (in.synchronise(audioLimit) != kNoError)) {
-                    in.forgetStream();
-                    return;
-                }
-                audio = in.getPosition();
-                if (consistent || in.startsConsistentRun(audio, in.mHeader))
-                    break;
-                searchFrom = audio + 1;
+            const UInt64 after = first + in.mVBRHeaderLength;
+            const ResultCode found = consistent ? ((in.seekTo(after) == kNoError) ? in.synchronise(in.getLength())
+                                                                                  : kEndOfDataError)
+                                                : in.findStreamStart(after, false, audio, afterOtherBytes);
+            if (found != kNoError) {
+                in.forgetStream();
+                return;
             }
+            if (consistent)
+                audio = in.getPosition();
         }
     }
     if (in.seekTo(audio) != kNoError) {

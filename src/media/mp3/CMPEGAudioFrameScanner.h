@@ -5,7 +5,8 @@
 // callbacks (the stream a media file hands its codec).
 //
 // Opening never fails as a whole. A stream whose first frame can't be found (no three consistent frame
-// headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false. Without a VBR
+// headers, nor a VBR header frame, anywhere after an ID3v2 tag) has no frames, and isHeaderValid answers
+// false. Without a VBR
 // header's count, the frames are counted as readFrame hands them out, past damage, so that the length
 // stated is the one a read holds (a last frame cut short counts, and a read that ends before it tells).
 //
@@ -49,8 +50,10 @@ class CMPEGAudioFrameScanner
 public:
     // Channel mode of a single-channel stream.
     static constexpr UInt32 kChannelModeSingleChannel = 3;
-    // The span after an ID3v2 tag (or the start) within which the first frame must start.
-    static constexpr UInt64 kFirstFrameSearchLimit = 64 * 1024;
+    // The span after an ID3v2 tag (or the start) within which decoders skip to the first frame. One that
+    // starts further on after bytes that are not all zeros is lost with them, as a frame after damage is:
+    // a decoder takes those bytes for the start of the frame and fails on it.
+    static constexpr UInt64 kFirstFrameSkipSpan = 64 * 1024;
     // The most frames seekToSample goes back for the second channel's history past single-channel frames.
     static constexpr UInt64 kMostSecondChannelFrames = 256;
 

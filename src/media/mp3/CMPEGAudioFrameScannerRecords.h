@@ -178,6 +178,13 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // Whether the frame at the position is followed by two more of its version, layer and rate (or by the
     // end of the stream). The source is left anywhere.
     bool startsConsistentRun(UInt64 position, UInt32 header);
+    // The first frame at or after `from` that starts a stream: one followed by two more of its kind (or by the
+    // end of the stream), or (with vbr) one that holds a VBR header. The search goes on to the end of the
+    // stream, reading each byte once: a stream may start anywhere after the bytes before it (a tag that
+    // states less than it takes, a picture or other data before the audio), and what is no stream holds no
+    // such run of frames anywhere. Its header is taken, and afterOtherBytes tells whether bytes other than
+    // zeros lie before it; the source is left anywhere.
+    ResultCode findStreamStart(UInt64 from, bool vbr, UInt64& found, bool& afterOtherBytes);
     // Whether the bytes from `from` up to `to` are all zeros; the source is left anywhere.
     bool holdsOnlyZeros(UInt64 from, UInt64 to);
     // From the current position, the next frame readFrame hands out: past the VBR header frame and past

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 using namespace mpegaudio;
 
@@ -14,6 +15,45 @@ namespace {
 bool sIsTrailingTag(UInt32 word)
 {
     return ((word >> 8) == 0x544147) || (word == 'APET');
+}
+
+// The search for the first frame reads the source in blocks that grow from the size of the search between
+// frames up to this: a stream that starts at once costs no more than one small block, and one that starts
+// far in reads each byte once, in few reads.
+constexpr UInt32 kLargestStreamSearchBlock = 64 * 1024;
+
+bool sSameKind(UInt32 word, UInt32 header)
+{
+    return CMPEGAudioFrameScanner::isValidHeader(word) && (versionOf(word) == versionOf(header)) &&
+           (layerOf(word) == layerOf(header)) && (sampleRateIndexOf(word) == sampleRateIndexOf(header));
+}
+
+// Whether the bytes of a block already held tell that the frame whose header is at `at` of them starts no
+// stream: the place of the frame after it lies in them and holds no header of its kind, no trailing tag and
+// not the end of the stream (at `end`, `position` being the frame's), and (with `vbr`) the places a VBR
+// header's identifier would take hold none. Where the bytes can't tell, the source is asked.
+bool sRuledOutInBlock(const UInt8* bytes, size_t count, size_t at, UInt32 header, UInt64 position, UInt64 end,
+                      bool vbr)
+{
+    const UInt32 length = CMPEGAudioFrameScanner::getFrameLength(header);
+    const size_t next = at + length;
+    if ((position + length + 4 > end) || (next + 4 > count))
+        return false;
+    const UInt32 word = readBE32(bytes + next);
+    if (sIsTrailingTag(word) || sSameKind(word, header))
+        return false;
+    if (!vbr || (layerOf(header) != 1))
+        return true;
+    // After the side information of each version and channel count ("Xing" or "Info"), or 32 bytes after the
+    // header ("VBRI").
+    for (const size_t offset : {4 + 9, 4 + 17, 4 + 32}) {
+        if (at + offset + 4 > count)
+            return false;
+        const UInt32 id = readBE32(bytes + at + offset);
+        if ((id == 'Xing') || (id == 'Info') || (id == 'VBRI'))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -98,6 +138,45 @@ bool CMPEGAudioFrameScanner::SInternals::startsConsistentRun(UInt64 position, UI
         header = word;
     }
     return true;
+}
+
+ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool vbr, UInt64& found,
+                                                               bool& afterOtherBytes)
+{
+    afterOtherBytes = false;
+    // The frames' end, as the run tells it; the search goes on to the source's.
+    const UInt64 audioEnd = getAudioEnd(), end = getLength();
+    std::vector<UInt8> storage;
+    UInt32 blockSize = kSearchBlockSize;
+    UInt64 start = from;
+    for (;;) {
+        if ((start >= end) || (end - start < 4))
+            return kEndOfDataError;
+        storage.resize(size_t(std::min<UInt64>(blockSize, end - start)));
+        CAudioData block(storage.data(), UInt32(storage.size()), 0, 0, 0);
+        ResultCode result = seekTo(start);
+        if (result == kNoError)
+            result = read(&block);
+        if (result != kNoError)
+            return result;
+        const UInt32 got = block.getUsedByteCount();
+        if (got < 4)
+            return kEndOfDataError;
+        const UInt8* bytes = static_cast<const UInt8*>(block.getBytes());
+        for (UInt32 i = 0; i + 4 <= got; i++) {
+            const UInt32 word = readBE32(bytes + i);
+            if (isValidHeader(word) && !sRuledOutInBlock(bytes, got, i, word, start + i, audioEnd, vbr) &&
+                (startsConsistentRun(start + i, word) || (vbr && holdsVBRHeader(start + i, word)))) {
+                takeHeader(word);
+                found = start + i;
+                return kNoError;
+            }
+            afterOtherBytes = afterOtherBytes || (bytes[i] != 0);
+        }
+        // The last three bytes start the next block: a header may begin in them.
+        start += got - 3;
+        blockSize = std::min(blockSize * 2, kLargestStreamSearchBlock);
+    }
 }
 
 bool CMPEGAudioFrameScanner::SInternals::holdsOnlyZeros(UInt64 from, UInt64 to)

@@ -158,8 +158,6 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
 {
     std::vector<UInt8> loneHeader = sFrame(sHeader(3, 1, 9, 0));
     sAppend(loneHeader, std::vector<UInt8>(2000, 0x42));
-    std::vector<UInt8> farAway(CMPEGAudioFrameScanner::kFirstFrameSearchLimit + 10, 0x42);
-    sAppend(farAway, sFrames(sHeader(3, 1, 9, 0), 5));
     std::vector<UInt8> mixedRates = sFrame(sHeader(3, 1, 9, 0));
     sAppend(mixedRates, sFrame(sHeader(3, 1, 9, 1)));
     sAppend(mixedRates, sFrame(sHeader(3, 1, 9, 0)));
@@ -176,7 +174,6 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
         {"reserved layer", sFrames(0xFFF99000, 10, 0)},
         {"one header in other bytes", loneHeader},
         {"a frame of another rate second", mixedRates},
-        {"frames beyond 64 KiB of other bytes", farAway},
         {"empty", {}},
         {"three bytes", {0xFF, 0xFB, 0x90}},
     };
@@ -193,7 +190,7 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
     }
 }
 
-// The first frame is found past an ID3v2 tag and junk; a short stream needs only the frames it has; the walk
+// The first frame is found past an ID3v2 tag and junk, however far (lost with junk past what decoders skip); a short stream needs only the frames it has; the walk
 // after a tag ends (it stepped by 0 once). The walk counts the frames a read hands out: a frame of another
 // rate is neither, zeros between frames cost nothing, and a frame whose header is damaged is lost with the
 // frame after it, whose main data begins in the damage (as ffmpeg loses them). A last frame cut short is
@@ -209,6 +206,13 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
     junk[100] = 0xFF; // a sync byte that starts no header
     junk[101] = 0xFB;
     sAppend(junk, sFrames(header, 4));
+    // Further than decoders skip to the first frame, a header that starts no run among the junk: the frame
+    // found after it is lost with it, as after damage; after zeros it is not.
+    std::vector<UInt8> farJunk(70000, 0x42);
+    std::copy_n(sFrame(header).begin(), 4, farJunk.begin() + 66000);
+    sAppend(farJunk, sFrames(header, 4));
+    std::vector<UInt8> farZeros(70000, 0);
+    sAppend(farZeros, sFrames(header, 4));
     std::vector<UInt8> twoFrames = sFrames(header, 2);
     std::vector<UInt8> withTrailingTag = sFrames(header, 2);
     std::vector<UInt8> v1(128, 0);
@@ -242,6 +246,12 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
           1010 + 6 * length, 1010 + 7 * length, 1010 + 8 * length, 1010 + 9 * length, 1010 + 10 * length,
           1010 + 11 * length}},
         {"after junk", junk, 0, 4, {300, 300 + length, 300 + 2 * length, 300 + 3 * length}},
+        {"after more than 64 KiB of junk", farJunk, 0, 3, {70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
+        {"after more than 64 KiB of zeros",
+         farZeros,
+         0,
+         4,
+         {70000, 70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
         {"two frames only", twoFrames, 0, 2, {0, length}},
         {"two frames and an ID3v1 block", withTrailingTag, 0, 2, {0, length}},
         // 48 kHz: 384 bytes.
