@@ -185,14 +185,19 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // such run of frames anywhere. Its header is taken, and afterOtherBytes tells whether bytes other than
     // zeros lie before it; the source is left anywhere.
     ResultCode findStreamStart(UInt64 from, bool vbr, UInt64& found, bool& afterOtherBytes);
+    // Where the ID3v1 and ID3v2 tags at the position end (the position where none starts there): bytes that
+    // are no frame, which end a part and start the next without ending the stream. The source is left
+    // anywhere.
+    UInt64 passTags(UInt64 position);
     // Whether the bytes from `from` up to `to` are all zeros; the source is left anywhere.
     bool holdsOnlyZeros(UInt64 from, UInt64 to);
     // From the current position, the next frame readFrame hands out: past the VBR header frame and past
     // frames of another version, layer or rate. With afterFrame, the current position is where the frame
     // before ended: a frame found after other bytes than zeros there is lost with them, as decoders lose it
     // (its main data begins in the bytes before it, which are damage, and a decoder that finds the frame
-    // after such bytes takes them for the start of the frame and fails on it). The source is left on it, its
-    // header taken.
+    // after such bytes takes them for the start of the frame and fails on it). Tags between the parts of a
+    // join are such bytes too: the decoder takes the tag for the start of the frame after it. The source is
+    // left on it, its header taken.
     ResultCode findNextAudioFrame(bool afterFrame);
 
     // The VBR and LAME headers (MPEGAudioVBRHeader.cpp).

@@ -4,6 +4,7 @@
 #include "media/mp3/CMPEGAudioFrameScannerRecords.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -176,6 +177,33 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool
         // The last three bytes start the next block: a header may begin in them.
         start += got - 3;
         blockSize = std::min(blockSize * 2, kLargestStreamSearchBlock);
+    }
+}
+
+UInt64 CMPEGAudioFrameScanner::SInternals::passTags(UInt64 position)
+{
+    constexpr UInt64 kID3v1Length = 128, kID3v2HeaderLength = 10;
+    const UInt64 end = getLength();
+    for (;;) {
+        UInt8 bytes[kID3v2HeaderLength] = {};
+        CAudioData buffer(bytes, sizeof(bytes), 0, 0, 0);
+        if ((position >= end) || (seekTo(position) != kNoError) || (read(&buffer) != kNoError))
+            return position;
+        const UInt64 got = buffer.getUsedByteCount();
+        UInt64 length = 0;
+        if ((got >= 3) && (std::memcmp(bytes, "TAG", 3) == 0)) {
+            length = kID3v1Length;
+        } else if ((got == kID3v2HeaderLength) && (std::memcmp(bytes, "ID3", 3) == 0) && (bytes[3] != 0xFF) &&
+                   (bytes[4] != 0xFF) && ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) < 0x80)) {
+            // Its size leaves out the header, and the footer that a flag says follows.
+            const UInt64 size = (UInt64(bytes[6]) << 21) | (UInt64(bytes[7]) << 14) | (UInt64(bytes[8]) << 7) |
+                                bytes[9];
+            length = kID3v2HeaderLength + size + (((bytes[5] & 0x10) != 0) ? kID3v2HeaderLength : 0);
+        }
+        // A tag that would run past the end is none: its bytes are damage.
+        if ((length == 0) || (length > end - position))
+            return position;
+        position += length;
     }
 }
 

@@ -131,10 +131,11 @@ SStatedPartSize CMPEGAudioFrameScanner::SInternals::getStatedPartSize(UInt64 fir
     const UInt64 length = getLength();
     size.mHeldBytes = (length > first + 4) ? length - first - 4 : 0;
     // Whether a frame of the first one's kind that starts three consistent ones lies right where the stated
-    // bytes end, past the frames they count.
+    // bytes end, past the frames they count, or right after tags there (the ID3v1 tag that ends the part, or
+    // the ID3v2 tag of one appended), which the walk passes over as it does between frames.
     if (mDataLength > std::numeric_limits<UInt64>::max() - first)
         return size;
-    const UInt64 end = first + mDataLength;
+    const UInt64 end = passTags(first + mDataLength);
     size.mUnitsAtStatedEnd = (end + 4 <= length) && (seekTo(end) == kNoError) && (readHeader() == kNoError) &&
                              isValidHeader(mHeader) && matchesFirstFrame(mHeader) &&
                              startsConsistentRun(end, mHeader);

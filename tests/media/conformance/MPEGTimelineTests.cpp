@@ -406,7 +406,11 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         {"MP3, the first frame's header zeroed", kMP3, kFrameHeaderZeroed, 0, true},
         {"MP3, the second frame's header zeroed", kMP3, kFrameHeaderZeroed, 1, true},
         {"MP3, the third frame's header zeroed", kMP3, kFrameHeaderZeroed, 2, true},
-        // A first frame far after the ID3v2 tag.
+        // A tag between parts is no damage, nor is a first frame far after the ID3v2 tag.
+        {"MP3 joined by cat to one under a sixteenth of its size, its ID3v2 tag between", kMP3,
+         kCatJoinedShortest},
+        {"MP3 joined by cat to one under a sixteenth of its size after an ID3v1 tag", kMP3,
+         kCatJoinedShortestAfterID3v1},
         {"MP3 whose first frame lies far after its ID3v2 tag", kMP3, kJunkAfterTag},
         {"constant bit rate MP3 without a header whose first frame lies far after its ID3v2 tag",
          kMP3WithoutHeader, kJunkAfterTag},
