@@ -154,8 +154,9 @@ void CMPEGAudioFrameScanner::runOpening()
     in.mDataLength -= std::min(in.mDataLength, in.mAudioStart);
     const UInt64 sourceDataLength = in.mDataLength;
 
-    // The first frame: one whose header is followed by two more of its kind, or one that holds a VBR header,
-    // wherever it lies. One header alone is four bytes any file may hold.
+    // The first frame: one whose header is followed by two more of its kind, one that holds a VBR header, or
+    // the first of two before damage that the walk reads on past, wherever it lies. One header alone is four
+    // bytes any file may hold.
     UInt64 first = 0;
     bool afterOtherBytes = false;
     if (in.findStreamStart(in.mAudioStart, true, first, afterOtherBytes) != kNoError) {
@@ -206,15 +207,19 @@ void CMPEGAudioFrameScanner::runOpening()
             const bool consistent = in.startsConsistentRun(first, header);
             in.takeHeader(header);
             const UInt64 after = first + in.mVBRHeaderLength;
-            const ResultCode found = consistent ? ((in.seekTo(after) == kNoError) ? in.synchronise(in.getLength())
-                                                                                  : kEndOfDataError)
-                                                : in.findStreamStart(after, false, audio, afterOtherBytes);
+            ResultCode found = kNoError;
+            if (consistent) {
+                found = in.seekTo(after);
+                if (found == kNoError)
+                    found = in.synchronise(in.getLength());
+                audio = in.getPosition();
+            } else {
+                found = in.findStreamStart(after, false, audio, afterOtherBytes);
+            }
             if (found != kNoError) {
                 in.forgetStream();
                 return;
             }
-            if (consistent)
-                audio = in.getPosition();
         }
     }
     if (in.seekTo(audio) != kNoError) {

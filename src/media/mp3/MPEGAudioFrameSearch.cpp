@@ -141,7 +141,7 @@ bool CMPEGAudioFrameScanner::SInternals::startsConsistentRun(UInt64 position, UI
     return true;
 }
 
-ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool vbr, UInt64& found,
+ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool first, UInt64& found,
                                                                bool& afterOtherBytes)
 {
     afterOtherBytes = false;
@@ -166,8 +166,9 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool
         const UInt8* bytes = static_cast<const UInt8*>(block.getBytes());
         for (UInt32 i = 0; i + 4 <= got; i++) {
             const UInt32 word = readBE32(bytes + i);
-            if (isValidHeader(word) && !sRuledOutInBlock(bytes, got, i, word, start + i, audioEnd, vbr) &&
-                (startsConsistentRun(start + i, word) || (vbr && holdsVBRHeader(start + i, word)))) {
+            if (isValidHeader(word) && !sRuledOutInBlock(bytes, got, i, word, start + i, audioEnd, first) &&
+                (startsConsistentRun(start + i, word) ||
+                 (first && (holdsVBRHeader(start + i, word) || startsRunPastDamage(start + i, word))))) {
                 takeHeader(word);
                 found = start + i;
                 return kNoError;
@@ -196,14 +197,44 @@ UInt64 CMPEGAudioFrameScanner::SInternals::passTags(UInt64 position)
         } else if ((got == kID3v2HeaderLength) && (std::memcmp(bytes, "ID3", 3) == 0) && (bytes[3] != 0xFF) &&
                    (bytes[4] != 0xFF) && ((bytes[6] | bytes[7] | bytes[8] | bytes[9]) < 0x80)) {
             // Its size leaves out the header, and the footer that a flag says follows.
-            const UInt64 size = (UInt64(bytes[6]) << 21) | (UInt64(bytes[7]) << 14) | (UInt64(bytes[8]) << 7) |
-                                bytes[9];
+            const UInt64 size =
+                (UInt64(bytes[6]) << 21) | (UInt64(bytes[7]) << 14) | (UInt64(bytes[8]) << 7) | bytes[9];
             length = kID3v2HeaderLength + size + (((bytes[5] & 0x10) != 0) ? kID3v2HeaderLength : 0);
         }
         // A tag that would run past the end is none: its bytes are damage.
         if ((length == 0) || (length > end - position))
             return position;
         position += length;
+    }
+}
+
+bool CMPEGAudioFrameScanner::SInternals::startsRunPastDamage(UInt64 position, UInt32 header)
+{
+    const UInt64 end = getAudioEnd();
+    const UInt64 second = position + getFrameLength(header);
+    if ((second + 4 > end) || (seekTo(second) != kNoError) || (readHeader() != kNoError) ||
+        !sSameKind(mHeader, header))
+        return false;
+    const UInt64 damage = second + getFrameLength(mHeader);
+    if ((damage + 4 > end) || (seekTo(damage) != kNoError))
+        return false;
+    // The walk from the damage on, as findNextAudioFrame goes: headers of another kind are passed over, and
+    // the first of the kind is lost with the damage, unless only zeros lie before it.
+    for (;;) {
+        if (synchronise(end) != kNoError)
+            return false;
+        const UInt64 found = getPosition();
+        const UInt32 word = mHeader;
+        if (!sSameKind(word, header)) {
+            if (seekTo(found + 1) != kNoError)
+                return false;
+            continue;
+        }
+        if (holdsOnlyZeros(damage, found))
+            return startsConsistentRun(found, word);
+        const UInt64 after = found + getFrameLength(word);
+        return (after + 4 <= end) && (seekTo(after) == kNoError) && (readHeader() == kNoError) &&
+               sSameKind(mHeader, header) && startsConsistentRun(after, mHeader);
     }
 }
 

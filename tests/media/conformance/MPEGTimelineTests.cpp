@@ -209,8 +209,8 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
             command.insert(command.end(), {"-ac", "1"});
         else if (row.mChange == kCatJoinedOtherRate)
             command.insert(command.end(), {"-ar", "48000"});
-        const bool withHeader = (row.mChange != kCatJoinedWithoutHeader) &&
-                                (row.mChange != kCatJoinedAfterWithoutHeader);
+        const bool withHeader =
+            (row.mChange != kCatJoinedWithoutHeader) && (row.mChange != kCatJoinedAfterWithoutHeader);
         for (const std::string& option :
              sMPEGTimelineEncoding(withHeader ? row.mCodec : EMPEGTimelineCodec::kMP3WithoutHeader))
             command.push_back(option);
@@ -406,7 +406,9 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         {"MP3, the first frame's header zeroed", kMP3, kFrameHeaderZeroed, 0, true},
         {"MP3, the second frame's header zeroed", kMP3, kFrameHeaderZeroed, 1, true},
         {"MP3, the third frame's header zeroed", kMP3, kFrameHeaderZeroed, 2, true},
-        // A tag between parts is no damage, nor is a first frame far after the ID3v2 tag.
+        {"constant bit rate MP3 without a header, the third frame's header zeroed", kMP3WithoutHeader,
+         kFrameHeaderZeroed, 2},
+        // A tag between parts ends neither, and a first frame far after the ID3v2 tag is found.
         {"MP3 joined by cat to one under a sixteenth of its size, its ID3v2 tag between", kMP3,
          kCatJoinedShortest},
         {"MP3 joined by cat to one under a sixteenth of its size after an ID3v1 tag", kMP3,

@@ -158,6 +158,8 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
 {
     std::vector<UInt8> loneHeader = sFrame(sHeader(3, 1, 9, 0));
     sAppend(loneHeader, std::vector<UInt8>(2000, 0x42));
+    std::vector<UInt8> pairInJunk = sFrames(sHeader(3, 1, 9, 0), 2);
+    sAppend(pairInJunk, std::vector<UInt8>(2000, 0x42));
     std::vector<UInt8> mixedRates = sFrame(sHeader(3, 1, 9, 0));
     sAppend(mixedRates, sFrame(sHeader(3, 1, 9, 1)));
     sAppend(mixedRates, sFrame(sHeader(3, 1, 9, 0)));
@@ -173,6 +175,7 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
         {"reserved version", sFrames(0xFFEB9000, 10, 0)},
         {"reserved layer", sFrames(0xFFF99000, 10, 0)},
         {"one header in other bytes", loneHeader},
+        {"two frames in other bytes", pairInJunk},
         {"a frame of another rate second", mixedRates},
         {"empty", {}},
         {"three bytes", {0xFF, 0xFB, 0x90}},
@@ -190,7 +193,8 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
     }
 }
 
-// The first frame is found past an ID3v2 tag and junk, however far (lost with junk past what decoders skip); a short stream needs only the frames it has; the walk
+// The first frame is found past an ID3v2 tag and junk, however far (lost with junk past what decoders skip),
+// and where two frames start the stream before damage; a short stream needs only the frames it has; the walk
 // after a tag ends (it stepped by 0 once). The walk counts the frames a read hands out: a frame of another
 // rate is neither, zeros between frames cost nothing, and a frame whose header is damaged is lost with the
 // frame after it, whose main data begins in the damage (as ffmpeg loses them). A last frame cut short is
@@ -229,6 +233,9 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
     sAppend(zeros, sFrames(header, 2));
     std::vector<UInt8> damagedHeader = sFrames(header, 7);
     std::fill_n(damagedHeader.begin() + 4 * length, 4, UInt8(0));
+    // The first two frames are the stream's: the walk goes on past the damage into a consistent run.
+    std::vector<UInt8> damagedThirdHeader = sFrames(header, 7);
+    std::fill_n(damagedThirdHeader.begin() + 2 * length, 4, UInt8(0));
 
     struct SCase
     {
@@ -246,7 +253,11 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
           1010 + 6 * length, 1010 + 7 * length, 1010 + 8 * length, 1010 + 9 * length, 1010 + 10 * length,
           1010 + 11 * length}},
         {"after junk", junk, 0, 4, {300, 300 + length, 300 + 2 * length, 300 + 3 * length}},
-        {"after more than 64 KiB of junk", farJunk, 0, 3, {70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
+        {"after more than 64 KiB of junk",
+         farJunk,
+         0,
+         3,
+         {70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
         {"after more than 64 KiB of zeros",
          farZeros,
          0,
@@ -267,6 +278,11 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
          6,
          {0, length, 2 * length, 3 * length, 4 * length + 50, 5 * length + 50}},
         {"a frame's header damaged", damagedHeader, 0, 5, {0, length, 2 * length, 3 * length, 6 * length}},
+        {"the third frame's header damaged",
+         damagedThirdHeader,
+         0,
+         5,
+         {0, length, 4 * length, 5 * length, 6 * length}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
