@@ -11,11 +11,6 @@ using namespace mpegaudio;
 
 namespace {
 
-// Version index: 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1. Layer index: 0 reserved, 1 Layer III,
-// 2 Layer II, 3 Layer I. Reserved entries are 0.
-constexpr UInt32 kSampleRates[4][4] = {
-    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
-
 // Kilobits per second.
 constexpr UInt16 kMPEG1BitRates[4][16] = {
     {},
@@ -55,6 +50,8 @@ void CMPEGAudioFrameScanner::SInternals::forgetStream()
     mVBRHeaderLength = 0;
     mTableOfContentsCount = 0;
     mTableOfContents.clear();
+    mPartOfAnotherKind.reset();
+    mPartOfAnotherKindSamples = 0;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -175,6 +172,7 @@ void CMPEGAudioFrameScanner::runOpening()
     in.mFirstVersionIndex = in.mVersionIndex;
     in.mFirstLayerIndex = in.mLayerIndex;
     in.mFirstSampleRateIndex = in.mSampleRateIndex;
+    in.mFirstSingleChannel = isSingleChannel(in.mHeader);
 
     UInt64 audio = first;
     if (in.mLayerIndex == 1) {
@@ -241,7 +239,7 @@ void CMPEGAudioFrameScanner::runOpening()
         return;
     }
     in.standOnFirstAudioFrame();
-    in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame();
+    in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame() + in.mPartOfAnotherKindSamples;
     in.warnOfTrimPassingSamples();
     in.keepWalk();
 }

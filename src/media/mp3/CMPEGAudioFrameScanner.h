@@ -9,6 +9,10 @@
 // false. Without a VBR
 // header's count, the frames are counted as readFrame hands them out, past damage, so that the length
 // stated is the one a read holds (a last frame cut short counts, and a read that ends before it tells).
+// A part of another rate, or one of two channels after a first frame of one (files joined by `cat`), ends
+// the frames readFrame hands out, as the stream's rate and channels are its first frame's; the samples of
+// the part and of what follows it count in the length, so that a read that ends there is told as short, and
+// the log says why.
 //
 // A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files, or the Fraunhofer
 // encoder's "VBRI") carries no audio: it is left out of the frame count and never handed out by readFrame.
@@ -65,8 +69,8 @@ public:
     // The next frame whose version, layer and sample rate are the first frame's, from its header's first
     // byte: the buffer's capacity becomes the frame length, its packet count 1 and its frame count the
     // samples per frame. A frame found after bytes that are neither a frame nor zeros is lost with them, as
-    // decoders lose it (its main data begins in them). 'OSSt' -39 when no frame is left, and at a last
-    // frame cut short by the end of the source.
+    // decoders lose it (its main data begins in them). 'OSSt' -39 when no frame is left, at a last frame
+    // cut short by the end of the source, and where a part of another rate or more channels begins (logged).
     [[nodiscard]] ResultCode readFrame(CAudioData* buffer);
     // Positions the source near the sample (by the table of contents when there is one, else in
     // proportion to the data length); the next readFrame synchronises from there. A sample at or past the

@@ -255,8 +255,55 @@ bool CMPEGAudioFrameScanner::SInternals::holdsOnlyZeros(UInt64 from, UInt64 to)
     return true;
 }
 
+bool CMPEGAudioFrameScanner::SInternals::startsPartOfAnotherKind(UInt64 position)
+{
+    const UInt32 first = mHeader;
+    const UInt64 end = getAudioEnd();
+    UInt32 header = first;
+    bool starts = true;
+    for (int next = 0; starts && (next < 2); next++) {
+        position += getFrameLength(header);
+        starts = (position + 4 <= end) && (seekTo(position) == kNoError) && (readHeader() == kNoError) &&
+                 sSameKind(mHeader, header) && (isSingleChannel(mHeader) == isSingleChannel(header));
+        header = mHeader;
+    }
+    takeHeader(first);
+    return starts;
+}
+
+UInt64 CMPEGAudioFrameScanner::SInternals::countPartSamples(UInt64 position)
+{
+    const UInt64 end = getLength();
+    // The samples at each version's rate, brought to the first frame's rate once.
+    UInt64 samplesAt[4][4] = {};
+    UInt64 expected = position;
+    ResultCode result = seekTo(position);
+    while ((result == kNoError) && (synchronise(end) == kNoError)) {
+        const UInt64 at = getPosition();
+        const UInt32 header = mHeader;
+        if ((at != expected) && !startsConsistentRun(at, header)) {
+            // A header in damage.
+            result = seekTo(at + 1);
+            continue;
+        }
+        samplesAt[versionOf(header)][sampleRateIndexOf(header)] +=
+            kSamplesPerFrame[isMPEG1(versionOf(header)) ? 1 : 0][layerOf(header)];
+        expected = at + getFrameLength(header);
+        result = seekTo(expected);
+    }
+    const UInt64 rate = kSampleRates[mFirstVersionIndex][mFirstSampleRateIndex];
+    UInt64 samples = 0;
+    for (UInt32 version = 0; version < 4; version++)
+        for (UInt32 index = 0; index < 4; index++)
+            if (samplesAt[version][index] != 0)
+                samples += UInt64((unsigned __int128)(samplesAt[version][index]) * rate /
+                                  kSampleRates[version][index]);
+    return samples;
+}
+
 ResultCode CMPEGAudioFrameScanner::SInternals::findNextAudioFrame(bool afterFrame)
 {
+    mMetPartOfAnotherKind = false;
     UInt64 expected = getPosition();
     for (;;) {
         ResultCode result = synchronise(std::numeric_limits<UInt64>::max());
@@ -264,6 +311,15 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findNextAudioFrame(bool afterFram
             return result;
         const UInt64 position = getPosition();
         const bool where = afterFrame && (position == expected);
+        if ((!matchesFirstFrame(mHeader) || (mFirstSingleChannel && !isSingleChannel(mHeader))) &&
+            startsPartOfAnotherKind(position)) {
+            // The stream's audio ends where a part of another rate begins, or one of two channels after a
+            // first frame of one: the file's rate and channels are the first frame's. (Frames of one
+            // channel in a stream of two are its own.)
+            mPartOfAnotherKind = position;
+            mMetPartOfAnotherKind = true;
+            return kEndOfDataError;
+        }
         if ((mVBRHeaderID != 0) && (position == mVBRHeaderPosition)) {
             expected = position + mVBRHeaderLength;
             afterFrame = true;

@@ -433,6 +433,39 @@ TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
     }
 }
 
+// A part of another rate, or of two channels after a first frame of one, ends the frames a read hands out
+// (the file's rate and channels are the first frame's), while the stream states its samples at the first
+// frame's rate, so that the read that ends there is told as short. Frames of one channel in a stream of two
+// are its own, and so is one frame of another rate alone.
+TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
+{
+    const UInt32 stereo = sHeader(3, 1, 9, 0), single = sHeader(3, 1, 9, 0, 0, 3), fast = sHeader(3, 1, 9, 1);
+    auto joined = [](UInt32 first, UInt32 then, size_t count) {
+        std::vector<UInt8> bytes = sFrames(first, 5);
+        sAppend(bytes, sFrames(then, count, 0x22));
+        return bytes;
+    };
+    const struct
+    {
+        const char* mName;
+        std::vector<UInt8> mBytes;
+        size_t mFramesRead;
+        UInt64 mSamples;
+    } cases[] = {
+        {"48 kHz after 44.1 kHz", joined(stereo, fast, 4), 5, 5 * 1152 + 4 * 1152 * 44100 / 48000},
+        {"two channels after one", joined(single, stereo, 4), 5, 9 * 1152},
+        {"one channel after two", joined(stereo, single, 4), 9, 9 * 1152},
+        {"two frames of two channels after one", joined(single, stereo, 2), 7, 7 * 1152},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMemoryStream stream(c.mBytes);
+        auto scanner = CMPEGAudioFrameScanner::open(sCallbacks(stream));
+        EXPECT_EQ(scanner->getTotalSamples(), c.mSamples);
+        EXPECT_EQ(sReadAll(*scanner, stream).size(), c.mFramesRead);
+    }
+}
+
 // In a stream whose frames change between one channel and two, a seek goes back to the last stereo frames
 // for the second channel's history, but never more than a bounded number of frames: however long the
 // single-channel passage, a seek into it decodes no more than that first.
