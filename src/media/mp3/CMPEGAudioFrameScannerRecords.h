@@ -212,8 +212,8 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // anywhere.
     UInt64 passTags(UInt64 position);
     // Whether the frame whose header was taken, at the position, begins a part: two more of its own kind and
-    // channels follow it (one frame of another kind alone is damage). Its header stays taken; the source is
-    // left anywhere.
+    // channels follow it before the end of the source (one frame of another kind alone is damage). Its
+    // header stays taken; the source is left anywhere.
     bool startsPartOfAnotherKind(UInt64 position);
     // The samples that the frames from the position to the end last at the first frame's rate, each at its
     // own, as a walk that passes over headers in damage finds them; the source is left anywhere.

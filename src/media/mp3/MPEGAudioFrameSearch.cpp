@@ -258,7 +258,8 @@ bool CMPEGAudioFrameScanner::SInternals::holdsOnlyZeros(UInt64 from, UInt64 to)
 bool CMPEGAudioFrameScanner::SInternals::startsPartOfAnotherKind(UInt64 position)
 {
     const UInt32 first = mHeader;
-    const UInt64 end = getAudioEnd();
+    // A part appended lies past the end the first part's VBR header states: the source's end bounds it.
+    const UInt64 end = getLength();
     UInt32 header = first;
     bool starts = true;
     for (int next = 0; starts && (next < 2); next++) {
@@ -281,7 +282,7 @@ UInt64 CMPEGAudioFrameScanner::SInternals::countPartSamples(UInt64 position)
     while ((result == kNoError) && (synchronise(end) == kNoError)) {
         const UInt64 at = getPosition();
         const UInt32 header = mHeader;
-        if ((at != expected) && !startsConsistentRun(at, header)) {
+        if ((at != expected) && !startsPartOfAnotherKind(at)) {
             // A header in damage.
             result = seekTo(at + 1);
             continue;

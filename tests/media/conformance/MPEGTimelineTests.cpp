@@ -51,6 +51,8 @@ enum class EMPEGTimelineChange {
     // channel first.
     kCatJoinedOtherRate,
     kCatJoinedAfterMono,
+    // Less of the other source at 48 kHz, under a sixteenth of the file's bytes.
+    kCatJoinedShortestOtherRate,
     // 80 KiB of bytes that are no frame between the end the ID3v2 tag states and the first frame (a tag
     // whose size leaves out a picture, say).
     kJunkAfterTag,
@@ -193,19 +195,21 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
     case EMPEGTimelineChange::kCatJoinedShortest:
     case EMPEGTimelineChange::kCatJoinedShortestAfterID3v1:
     case EMPEGTimelineChange::kCatJoinedOtherRate:
+    case EMPEGTimelineChange::kCatJoinedShortestOtherRate:
     case EMPEGTimelineChange::kCatJoinedAfterMono: {
         using enum EMPEGTimelineChange;
         const std::string other = folder + "/other." + extension;
         std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y", "-i", otherSource};
         if (row.mChange == kCatJoinedShort)
             command.insert(command.end(), {"-t", "0.15"});
-        else if ((row.mChange == kCatJoinedShortest) || (row.mChange == kCatJoinedShortestAfterID3v1))
+        else if ((row.mChange == kCatJoinedShortest) || (row.mChange == kCatJoinedShortestAfterID3v1) ||
+                 (row.mChange == kCatJoinedShortestOtherRate))
             command.insert(command.end(), {"-t", "0.08"});
         if (row.mChange == kCatJoinedShortestAfterID3v1)
             command.insert(command.end(), {"-id3v2_version", "0"});
         else if (row.mChange == kCatJoinedAfterMono)
             command.insert(command.end(), {"-ac", "1"});
-        else if (row.mChange == kCatJoinedOtherRate)
+        else if ((row.mChange == kCatJoinedOtherRate) || (row.mChange == kCatJoinedShortestOtherRate))
             command.insert(command.end(), {"-ar", "48000"});
         const bool withHeader =
             (row.mChange != kCatJoinedWithoutHeader) && (row.mChange != kCatJoinedAfterWithoutHeader);
@@ -417,6 +421,8 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         // Parts the file's channels or rate can't hold end the read, told.
         {"MP3 of one channel joined by cat to one of two", kMP3, kCatJoinedAfterMono, -1, false, true, 1},
         {"MP3 joined by cat to one at 48 kHz", kMP3, kCatJoinedOtherRate, -1, false, true},
+        {"MP3 joined by cat to one at 48 kHz under a sixteenth of its size", kMP3, kCatJoinedShortestOtherRate,
+         -1, false, true},
     };
 }
 
