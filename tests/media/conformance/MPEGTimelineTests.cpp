@@ -421,8 +421,8 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         // Parts the file's channels or rate can't hold end the read, told.
         {"MP3 of one channel joined by cat to one of two", kMP3, kCatJoinedAfterMono, -1, false, true, 1},
         {"MP3 joined by cat to one at 48 kHz", kMP3, kCatJoinedOtherRate, -1, false, true},
-        {"MP3 joined by cat to one at 48 kHz under a sixteenth of its size", kMP3, kCatJoinedShortestOtherRate,
-         -1, false, true},
+        {"MP3 joined by cat to one at 48 kHz under a sixteenth of its size", kMP3,
+         kCatJoinedShortestOtherRate, -1, false, true},
     };
 }
 
