@@ -9,10 +9,11 @@
 // false. Without a VBR
 // header's count, the frames are counted as readFrame hands them out, past damage, so that the length
 // stated is the one a read holds (a last frame cut short counts, and a read that ends before it tells).
-// A part of another rate, or one of two channels after a first frame of one (files joined by `cat`), ends
-// the frames readFrame hands out, as the stream's rate and channels are its first frame's; the samples of
-// the part and of what follows it count in the length, so that a read that ends there is told as short, and
-// the log says why.
+// A part of another rate or other channels (files joined by `cat`) ends the frames readFrame hands out, as
+// the stream's rate and channels are its first frame's; the samples of the part and of what follows it count
+// in the length, so that a read that ends there is told as short, and the log says why. Frames of one
+// channel in a stream of two are the stream's own passage, unless they begin with a VBR header frame or
+// after bytes that are no frame, as an appended file's do.
 //
 // A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files, or the Fraunhofer
 // encoder's "VBRI") carries no audio: it is left out of the frame count and never handed out by readFrame.

@@ -98,10 +98,10 @@ struct SWalk
     // For each frame found, how many of the frames up to it (itself included) hold two channels.
     std::vector<UInt32> mTwoChannelFramesUpTo;
     bool mFrameStartsComplete = false;
-    // Where a part of another rate than the first frame's begins, or one of two channels after a first frame
-    // of one, which ends the audio that can be read (the file's rate and channels are the first frame's),
-    // and the samples its frames and those after them last at the first frame's rate: the stream states
-    // them, so that a read that ends there tells the loss.
+    // Where a part of another rate or other channels than the first frame's begins (findNextAudioFrame),
+    // which ends the audio that can be read (the file's rate and channels are the first frame's), and the
+    // samples its frames and those after them last at the first frame's rate: the stream states them, so that
+    // a read that ends there tells the loss.
     std::optional<UInt64> mPartOfAnotherKind;
     UInt64 mPartOfAnotherKindSamples = 0;
 };
@@ -211,6 +211,9 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // are no frame, which end a part and start the next without ending the stream. The source is left
     // anywhere.
     UInt64 passTags(UInt64 position);
+    // Whether the Layer III frame whose header was taken, at the position, holds a VBR header's identifier;
+    // the source is left anywhere.
+    bool holdsVBRHeaderID(UInt64 position);
     // Whether the frame whose header was taken, at the position, begins a part: two more of its own kind and
     // channels follow it before the end of the source (one frame of another kind alone is damage). Its
     // header stays taken; the source is left anywhere.
@@ -226,9 +229,10 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // (its main data begins in the bytes before it, which are damage, and a decoder that finds the frame
     // after such bytes takes them for the start of the frame and fails on it). Tags between the parts of a
     // join are such bytes too: the decoder takes the tag for the start of the frame after it. The source is
-    // left on it, its header taken. Where a part of another rate begins, or one of two channels after a
-    // first frame of one, the stream ends ('OSSt' -39): mPartOfAnotherKind holds where,
-    // mMetPartOfAnotherKind is set and its header is taken.
+    // left on it, its header taken. Where a part of another rate or other channels begins (one of one
+    // channel in a stream of two only with its own VBR header frame or after bytes that are no frame), the
+    // stream ends ('OSSt' -39): mPartOfAnotherKind holds where, mMetPartOfAnotherKind is set and its header
+    // is taken.
     ResultCode findNextAudioFrame(bool afterFrame);
 
     // The VBR and LAME headers (MPEGAudioVBRHeader.cpp).

@@ -47,8 +47,9 @@ enum class EMPEGTimelineChange {
     // the two; and the file ending in an ID3v1 tag, the other without an ID3v2 tag, the ID3v1 tag between.
     kCatJoinedShortest,
     kCatJoinedShortestAfterID3v1,
-    // The file and the other source encoded at 48 kHz joined by `cat`, and the other source encoded in one
-    // channel first.
+    // The file and the other source encoded in one channel, or at 48 kHz, joined by `cat`; and the other
+    // source in one channel first.
+    kCatJoinedMono,
     kCatJoinedOtherRate,
     kCatJoinedAfterMono,
     // Less of the other source at 48 kHz, under a sixteenth of the file's bytes.
@@ -194,6 +195,7 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
     case EMPEGTimelineChange::kCatJoinedAfterWithoutHeader:
     case EMPEGTimelineChange::kCatJoinedShortest:
     case EMPEGTimelineChange::kCatJoinedShortestAfterID3v1:
+    case EMPEGTimelineChange::kCatJoinedMono:
     case EMPEGTimelineChange::kCatJoinedOtherRate:
     case EMPEGTimelineChange::kCatJoinedShortestOtherRate:
     case EMPEGTimelineChange::kCatJoinedAfterMono: {
@@ -207,7 +209,7 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
             command.insert(command.end(), {"-t", "0.08"});
         if (row.mChange == kCatJoinedShortestAfterID3v1)
             command.insert(command.end(), {"-id3v2_version", "0"});
-        else if (row.mChange == kCatJoinedAfterMono)
+        else if ((row.mChange == kCatJoinedMono) || (row.mChange == kCatJoinedAfterMono))
             command.insert(command.end(), {"-ac", "1"});
         else if ((row.mChange == kCatJoinedOtherRate) || (row.mChange == kCatJoinedShortestOtherRate))
             command.insert(command.end(), {"-ar", "48000"});
@@ -419,6 +421,7 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         {"constant bit rate MP3 without a header whose first frame lies far after its ID3v2 tag",
          kMP3WithoutHeader, kJunkAfterTag},
         // Parts the file's channels or rate can't hold end the read, told.
+        {"MP3 joined by cat to one of one channel", kMP3, kCatJoinedMono, -1, false, true},
         {"MP3 of one channel joined by cat to one of two", kMP3, kCatJoinedAfterMono, -1, false, true, 1},
         {"MP3 joined by cat to one at 48 kHz", kMP3, kCatJoinedOtherRate, -1, false, true},
         {"MP3 joined by cat to one at 48 kHz under a sixteenth of its size", kMP3,

@@ -433,10 +433,11 @@ TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
     }
 }
 
-// A part of another rate, or of two channels after a first frame of one, ends the frames a read hands out
-// (the file's rate and channels are the first frame's), while the stream states its samples at the first
-// frame's rate, so that the read that ends there is told as short. Frames of one channel in a stream of two
-// are its own, and so is one frame of another rate alone.
+// A part of another rate, or of other channels, ends the frames a read hands out (the file's rate and
+// channels are the first frame's), while the stream states its samples at the first frame's rate, so that
+// the read that ends there is told as short. Frames of one channel in a stream of two are its own passage
+// unless they begin as an appended file does (a VBR header frame, or after a tag), and so is one frame of
+// another rate alone.
 TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
 {
     const UInt32 stereo = sHeader(3, 1, 9, 0), single = sHeader(3, 1, 9, 0, 0, 3), fast = sHeader(3, 1, 9, 1);
@@ -455,6 +456,25 @@ TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
         {"48 kHz after 44.1 kHz", joined(stereo, fast, 4), 5, 5 * 1152 + 4 * 1152 * 44100 / 48000},
         {"two channels after one", joined(single, stereo, 4), 5, 9 * 1152},
         {"one channel after two", joined(stereo, single, 4), 9, 9 * 1152},
+        {"one channel after two, an Info header frame first",
+         [&] {
+             std::vector<UInt8> bytes = sFrames(stereo, 5);
+             // After the side information of one channel.
+             std::vector<UInt8> info = sFrame(single, 0);
+             std::memcpy(info.data() + 4 + 17, "Info", 4);
+             sAppend(bytes, info);
+             sAppend(bytes, sFrames(single, 3, 0x22));
+             return bytes;
+         }(),
+         5, 9 * 1152},
+        {"one channel after two and a tag",
+         [&] {
+             std::vector<UInt8> bytes = sFrames(stereo, 5);
+             sAppend(bytes, sID3v2Tag(100));
+             sAppend(bytes, sFrames(single, 4, 0x22));
+             return bytes;
+         }(),
+         5, 9 * 1152},
         {"two frames of two channels after one", joined(single, stereo, 2), 7, 7 * 1152},
     };
     for (const auto& c : cases) {
