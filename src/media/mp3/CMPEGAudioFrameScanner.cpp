@@ -11,11 +11,6 @@ using namespace mpegaudio;
 
 namespace {
 
-// Version index: 0 MPEG-2.5, 1 reserved, 2 MPEG-2, 3 MPEG-1. Layer index: 0 reserved, 1 Layer III,
-// 2 Layer II, 3 Layer I. Reserved entries are 0.
-constexpr UInt32 kSampleRates[4][4] = {
-    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
-
 // Kilobits per second.
 constexpr UInt16 kMPEG1BitRates[4][16] = {
     {},
@@ -55,6 +50,8 @@ void CMPEGAudioFrameScanner::SInternals::forgetStream()
     mVBRHeaderLength = 0;
     mTableOfContentsCount = 0;
     mTableOfContents.clear();
+    mPartOfAnotherKind.reset();
+    mPartOfAnotherKindSamples = 0;
 }
 
 //----------------------------------------------------------------------------------------------------------------------
@@ -154,27 +151,28 @@ void CMPEGAudioFrameScanner::runOpening()
     in.mDataLength -= std::min(in.mDataLength, in.mAudioStart);
     const UInt64 sourceDataLength = in.mDataLength;
 
-    // The first frame: one whose header is followed by two more of its kind, within the search span. One
-    // header alone is four bytes any file may hold.
-    UInt64 searchFrom = in.mAudioStart;
-    UInt64 limit = in.mAudioStart + kFirstFrameSearchLimit;
+    // The first frame: one whose header is followed by two more of its kind, one that holds a VBR header, or
+    // the first of two before damage that the walk reads on past, wherever it lies. One header alone is four
+    // bytes any file may hold.
     UInt64 first = 0;
-    for (;;) {
-        if ((in.seekTo(searchFrom) != kNoError) || (in.synchronise(limit) != kNoError)) {
+    bool afterOtherBytes = false;
+    if (in.findStreamStart(in.mAudioStart, true, first, afterOtherBytes) != kNoError) {
+        in.forgetStream();
+        return;
+    }
+    if (afterOtherBytes && (first - in.mAudioStart >= kFirstFrameSkipSpan)) {
+        // Past the span decoders skip: the frame is lost with the bytes before it, and what it holds (a VBR
+        // header) with it. The stream starts with the next run.
+        const UInt64 next = first + getFrameLength(in.mHeader);
+        if (in.findStreamStart(next, false, first, afterOtherBytes) != kNoError) {
             in.forgetStream();
             return;
         }
-        first = in.getPosition();
-        UInt32 header = in.mHeader;
-        if (in.startsConsistentRun(first, header) || in.holdsVBRHeader(first, header)) {
-            in.takeHeader(header);
-            break;
-        }
-        searchFrom = first + 1;
     }
     in.mFirstVersionIndex = in.mVersionIndex;
     in.mFirstLayerIndex = in.mLayerIndex;
     in.mFirstSampleRateIndex = in.mSampleRateIndex;
+    in.mFirstSingleChannel = isSingleChannel(in.mHeader);
 
     UInt64 audio = first;
     if (in.mLayerIndex == 1) {
@@ -206,17 +204,19 @@ void CMPEGAudioFrameScanner::runOpening()
             // frame's bytes is no frame at all.
             const bool consistent = in.startsConsistentRun(first, header);
             in.takeHeader(header);
-            const UInt64 audioLimit = first + in.mVBRHeaderLength + kFirstFrameSearchLimit;
-            searchFrom = first + in.mVBRHeaderLength;
-            for (;;) {
-                if ((in.seekTo(searchFrom) != kNoError) || (in.synchronise(audioLimit) != kNoError)) {
-                    in.forgetStream();
-                    return;
-                }
+            const UInt64 after = first + in.mVBRHeaderLength;
+            ResultCode found = kNoError;
+            if (consistent) {
+                found = in.seekTo(after);
+                if (found == kNoError)
+                    found = in.synchronise(in.getLength());
                 audio = in.getPosition();
-                if (consistent || in.startsConsistentRun(audio, in.mHeader))
-                    break;
-                searchFrom = audio + 1;
+            } else {
+                found = in.findStreamStart(after, false, audio, afterOtherBytes);
+            }
+            if (found != kNoError) {
+                in.forgetStream();
+                return;
             }
         }
     }
@@ -239,7 +239,7 @@ void CMPEGAudioFrameScanner::runOpening()
         return;
     }
     in.standOnFirstAudioFrame();
-    in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame();
+    in.mTotalSamples = UInt64(in.mFrameCount) * getSamplesPerFrame() + in.mPartOfAnotherKindSamples;
     in.warnOfTrimPassingSamples();
     in.keepWalk();
 }

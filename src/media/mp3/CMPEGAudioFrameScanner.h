@@ -5,9 +5,15 @@
 // callbacks (the stream a media file hands its codec).
 //
 // Opening never fails as a whole. A stream whose first frame can't be found (no three consistent frame
-// headers within 64 KiB after an ID3v2 tag) has no frames, and isHeaderValid answers false. Without a VBR
+// headers, nor a VBR header frame, anywhere after an ID3v2 tag) has no frames, and isHeaderValid answers
+// false. Without a VBR
 // header's count, the frames are counted as readFrame hands them out, past damage, so that the length
 // stated is the one a read holds (a last frame cut short counts, and a read that ends before it tells).
+// A part of another rate or other channels (files joined by `cat`) ends the frames readFrame hands out, as
+// the stream's rate and channels are its first frame's; the samples of the part and of what follows it count
+// in the length, so that a read that ends there is told as short, and the log says why. Frames of one
+// channel in a stream of two are the stream's own passage, unless they begin with a VBR header frame or
+// after bytes that are no frame, as an appended file's do.
 //
 // A VBR header frame ("Xing", or "Info" as LAME writes it into constant-bit-rate files, or the Fraunhofer
 // encoder's "VBRI") carries no audio: it is left out of the frame count and never handed out by readFrame.
@@ -49,8 +55,10 @@ class CMPEGAudioFrameScanner
 public:
     // Channel mode of a single-channel stream.
     static constexpr UInt32 kChannelModeSingleChannel = 3;
-    // The span after an ID3v2 tag (or the start) within which the first frame must start.
-    static constexpr UInt64 kFirstFrameSearchLimit = 64 * 1024;
+    // The span after an ID3v2 tag (or the start) within which decoders skip to the first frame. One that
+    // starts further on after bytes that are not all zeros is lost with them, as a frame after damage is:
+    // a decoder takes those bytes for the start of the frame and fails on it.
+    static constexpr UInt64 kFirstFrameSkipSpan = 64 * 1024;
     // The most frames seekToSample goes back for the second channel's history past single-channel frames.
     static constexpr UInt64 kMostSecondChannelFrames = 256;
 
@@ -62,8 +70,8 @@ public:
     // The next frame whose version, layer and sample rate are the first frame's, from its header's first
     // byte: the buffer's capacity becomes the frame length, its packet count 1 and its frame count the
     // samples per frame. A frame found after bytes that are neither a frame nor zeros is lost with them, as
-    // decoders lose it (its main data begins in them). 'OSSt' -39 when no frame is left, and at a last
-    // frame cut short by the end of the source.
+    // decoders lose it (its main data begins in them). 'OSSt' -39 when no frame is left, at a last frame
+    // cut short by the end of the source, and where a part of another rate or more channels begins (logged).
     [[nodiscard]] ResultCode readFrame(CAudioData* buffer);
     // Positions the source near the sample (by the table of contents when there is one, else in
     // proportion to the data length); the next readFrame synchronises from there. A sample at or past the

@@ -18,6 +18,9 @@ namespace mpegaudio {
 
 // [MPEG-1][layer]; the layer index is 0 reserved, 1 Layer III, 2 Layer II, 3 Layer I.
 inline constexpr UInt32 kSamplesPerFrame[2][4] = {{0, 576, 1152, 384}, {0, 1152, 1152, 384}};
+// [version][rate index]; reserved entries are 0.
+inline constexpr UInt32 kSampleRates[4][4] = {
+    {11025, 12000, 8000, 0}, {0, 0, 0, 0}, {22050, 24000, 16000, 0}, {44100, 48000, 32000, 0}};
 // The entries of a Xing or Info header's table of contents.
 inline constexpr UInt32 kTableOfContentsCount = 100;
 inline constexpr UInt32 kSearchBlockSize = 4096;
@@ -43,6 +46,10 @@ inline bool isMPEG1(UInt32 version)
 {
     return version == 3;
 }
+inline bool isSingleChannel(UInt32 header)
+{
+    return ((header >> 6) & 3) == CMPEGAudioFrameScanner::kChannelModeSingleChannel;
+}
 
 inline UInt32 readBE32(const UInt8* bytes)
 {
@@ -56,6 +63,7 @@ struct SWalk
     UInt32 mFirstVersionIndex = 0;
     UInt32 mFirstLayerIndex = 0;
     UInt32 mFirstSampleRateIndex = 0;
+    bool mFirstSingleChannel = false;
 
     UInt64 mAudioStart = 0;
     UInt64 mDataLength = 0;
@@ -90,6 +98,12 @@ struct SWalk
     // For each frame found, how many of the frames up to it (itself included) hold two channels.
     std::vector<UInt32> mTwoChannelFramesUpTo;
     bool mFrameStartsComplete = false;
+    // Where a part of another rate or other channels than the first frame's begins (findNextAudioFrame),
+    // which ends the audio that can be read (the file's rate and channels are the first frame's), and the
+    // samples its frames and those after them last at the first frame's rate: the stream states them, so that
+    // a read that ends there tells the loss.
+    std::optional<UInt64> mPartOfAnotherKind;
+    UInt64 mPartOfAnotherKindSamples = 0;
 };
 
 } // namespace mpegaudio
@@ -115,6 +129,8 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     std::optional<UInt64> mNextFrame;
     // The stream's identity, where the callbacks tell it, and the frames found when a walk was last kept.
     std::optional<SAudioStreamIdentity> mIdentity;
+    // Whether the last search for a frame ended at a part of another kind.
+    bool mMetPartOfAnotherKind = false;
     size_t mKeptFrames = 0;
     bool mKeptComplete = false;
 
@@ -178,14 +194,45 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // Whether the frame at the position is followed by two more of its version, layer and rate (or by the
     // end of the stream). The source is left anywhere.
     bool startsConsistentRun(UInt64 position, UInt32 header);
+    // The first frame at or after `from` that starts a stream: one followed by two more of its kind (or by
+    // the end of the stream), and in the search for the stream's first frame (first) one that holds a VBR
+    // header or starts a run past damage (startsRunPastDamage). The search goes on to the end of the stream,
+    // reading each byte once: a stream may start anywhere after the bytes before it (a tag that states less
+    // than it takes, a picture or other data before the audio), and what is no stream holds no such run of
+    // frames anywhere. Its header is taken, and afterOtherBytes tells whether bytes other than zeros lie
+    // before it; the source is left anywhere.
+    ResultCode findStreamStart(UInt64 from, bool first, UInt64& found, bool& afterOtherBytes);
+    // Whether the frame at the position, followed by one of its kind and then by damage, starts the stream
+    // the walk reads on from it: the walk past the damage (which loses the first frame of the kind after it,
+    // as a decoder loses it) goes on into a frame that starts a consistent run. Decoders start at two frames
+    // that follow each other, and lose only the frames the damage takes. The source is left anywhere.
+    bool startsRunPastDamage(UInt64 position, UInt32 header);
+    // Where the ID3v1 and ID3v2 tags at the position end (the position where none starts there): bytes that
+    // are no frame, which end a part and start the next without ending the stream. The source is left
+    // anywhere.
+    UInt64 passTags(UInt64 position);
+    // Whether the Layer III frame whose header was taken, at the position, holds a VBR header's identifier;
+    // the source is left anywhere.
+    bool holdsVBRHeaderID(UInt64 position);
+    // Whether the frame whose header was taken, at the position, begins a part: two more of its own kind and
+    // channels follow it before the end of the source (one frame of another kind alone is damage). Its
+    // header stays taken; the source is left anywhere.
+    bool startsPartOfAnotherKind(UInt64 position);
+    // The samples that the frames from the position to the end last at the first frame's rate, each at its
+    // own, as a walk that passes over headers in damage finds them; the source is left anywhere.
+    UInt64 countPartSamples(UInt64 position);
     // Whether the bytes from `from` up to `to` are all zeros; the source is left anywhere.
     bool holdsOnlyZeros(UInt64 from, UInt64 to);
     // From the current position, the next frame readFrame hands out: past the VBR header frame and past
     // frames of another version, layer or rate. With afterFrame, the current position is where the frame
     // before ended: a frame found after other bytes than zeros there is lost with them, as decoders lose it
     // (its main data begins in the bytes before it, which are damage, and a decoder that finds the frame
-    // after such bytes takes them for the start of the frame and fails on it). The source is left on it, its
-    // header taken.
+    // after such bytes takes them for the start of the frame and fails on it). Tags between the parts of a
+    // join are such bytes too: the decoder takes the tag for the start of the frame after it. The source is
+    // left on it, its header taken. Where a part of another rate or other channels begins (one of one
+    // channel in a stream of two only with its own VBR header frame or after bytes that are no frame), the
+    // stream ends ('OSSt' -39): mPartOfAnotherKind holds where, mMetPartOfAnotherKind is set and its header
+    // is taken.
     ResultCode findNextAudioFrame(bool afterFrame);
 
     // The VBR and LAME headers (MPEGAudioVBRHeader.cpp).
@@ -213,6 +260,8 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // counted ones, the part is the counted frames.
     SPartEnds getPartEnds() const;
     void warnOfTrimPassingSamples() const;
+    // Says that a read ends at the part of another kind whose header is taken.
+    void warnOfPartOfAnotherKind() const;
 
     // The frame walk (MPEGAudioFrameWalk.cpp).
 

@@ -3,6 +3,7 @@
 #include "media/mp3/CMPEGAudioFrameScannerRecords.h"
 
 #include "media/KeptStreamMaps.h"
+#include "toolbox/CLogFile.h"
 
 #include <limits>
 #include <memory>
@@ -44,6 +45,8 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findFrameStarts(UInt64 count)
     if (result == kEndOfDataError) {
         mFrameStartsComplete = true;
         result = kNoError;
+        if (mMetPartOfAnotherKind)
+            mPartOfAnotherKindSamples = countPartSamples(*mPartOfAnotherKind);
     }
     takeHeader(header);
     return result;
@@ -95,10 +98,28 @@ void CMPEGAudioFrameScanner::SInternals::standOnFirstAudioFrame()
         clearHeader();
 }
 
+void CMPEGAudioFrameScanner::SInternals::warnOfPartOfAnotherKind() const
+{
+    auto describe = [](bool single, UInt32 rate) {
+        return CString(single ? "1 channel" : "2 channels") + CString(" at ") + CString(rate) +
+               CString(" Hz");
+    };
+    LogWarning(
+        CString("MP3 - frames of ") +
+            describe(isSingleChannel(mHeader), kSampleRates[versionOf(mHeader)][sampleRateIndexOf(mHeader)]) +
+            CString(" begin at byte ") + CString(mPartOfAnotherKind.value_or(0)) +
+            CString(" of the stream, after frames of ") +
+            describe(mFirstSingleChannel, kSampleRates[mFirstVersionIndex][mFirstSampleRateIndex]) +
+            CString(": the audio read ends there"),
+        CString());
+}
+
 ResultCode CMPEGAudioFrameScanner::readFrame(CAudioData* buffer)
 {
     SInternals& in = *mInternals;
     ResultCode result = in.findNextAudioFrame(in.mAfterFrame);
+    if (in.mMetPartOfAnotherKind)
+        in.warnOfPartOfAnotherKind();
     // Frames handed out one after the other from a known one are the frames the walk finds: a read from the
     // start leaves every frame's start for the seeks after it.
     if ((result == kEndOfDataError) && in.mNextFrame && (*in.mNextFrame == in.mFrameStarts.size()) &&

@@ -130,14 +130,15 @@ SStatedPartSize CMPEGAudioFrameScanner::SInternals::getStatedPartSize(UInt64 fir
     size.mStatedBytes = mDataLength;
     const UInt64 length = getLength();
     size.mHeldBytes = (length > first + 4) ? length - first - 4 : 0;
-    // Whether a frame of the first one's kind that starts three consistent ones lies right where the stated
-    // bytes end, past the frames they count.
+    // Whether a frame that starts three consistent ones lies right where the stated bytes end, past the
+    // frames they count, or right after tags there (the ID3v1 tag that ends the part, or the ID3v2 tag of one
+    // appended): bytes that are no frame, which the walk reads on past. Frames of another rate start a part
+    // too, which the walk meets and tells (findNextAudioFrame).
     if (mDataLength > std::numeric_limits<UInt64>::max() - first)
         return size;
-    const UInt64 end = first + mDataLength;
+    const UInt64 end = passTags(first + mDataLength);
     size.mUnitsAtStatedEnd = (end + 4 <= length) && (seekTo(end) == kNoError) && (readHeader() == kNoError) &&
-                             isValidHeader(mHeader) && matchesFirstFrame(mHeader) &&
-                             startsConsistentRun(end, mHeader);
+                             isValidHeader(mHeader) && startsConsistentRun(end, mHeader);
     return size;
 }
 

@@ -43,6 +43,20 @@ enum class EMPEGTimelineChange {
     kCatJoinedShort,
     kCatJoinedWithoutHeader,
     kCatJoinedAfterWithoutHeader,
+    // The same with less of the other source, under a sixteenth of the file's bytes, its ID3v2 tag between
+    // the two; and the file ending in an ID3v1 tag, the other without an ID3v2 tag, the ID3v1 tag between.
+    kCatJoinedShortest,
+    kCatJoinedShortestAfterID3v1,
+    // The file and the other source encoded in one channel, or at 48 kHz, joined by `cat`; and the other
+    // source in one channel first.
+    kCatJoinedMono,
+    kCatJoinedOtherRate,
+    kCatJoinedAfterMono,
+    // Less of the other source at 48 kHz, under a sixteenth of the file's bytes.
+    kCatJoinedShortestOtherRate,
+    // 80 KiB of bytes that are no frame between the end the ID3v2 tag states and the first frame (a tag
+    // whose size leaves out a picture, say).
+    kJunkAfterTag,
     // The first half of the file's bytes: a copy or download that stopped.
     kCutShort,
 };
@@ -57,6 +71,11 @@ struct SMPEGTimelineRow
     // Whether the file states more audio than it holds (a VBR header counts the frames lost to damage): the
     // whole read holds what ffmpeg decodes and then tells that the audio ended short.
     bool mEndsShort = false;
+    // Whether the read ends where a part ffmpeg plays begins (in a rate or channels the file's reader can't
+    // play): it holds what ffmpeg decodes up to there, and tells that the audio ended short.
+    bool mEndsAtPart = false;
+    // The channels the file is read in: its first frame's.
+    UInt16 mChannels = 2;
 };
 
 const char* sMPEGTimelineExtension(EMPEGTimelineCodec codec)
@@ -173,13 +192,29 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
     case EMPEGTimelineChange::kCatJoined:
     case EMPEGTimelineChange::kCatJoinedShort:
     case EMPEGTimelineChange::kCatJoinedWithoutHeader:
-    case EMPEGTimelineChange::kCatJoinedAfterWithoutHeader: {
+    case EMPEGTimelineChange::kCatJoinedAfterWithoutHeader:
+    case EMPEGTimelineChange::kCatJoinedShortest:
+    case EMPEGTimelineChange::kCatJoinedShortestAfterID3v1:
+    case EMPEGTimelineChange::kCatJoinedMono:
+    case EMPEGTimelineChange::kCatJoinedOtherRate:
+    case EMPEGTimelineChange::kCatJoinedShortestOtherRate:
+    case EMPEGTimelineChange::kCatJoinedAfterMono: {
+        using enum EMPEGTimelineChange;
         const std::string other = folder + "/other." + extension;
         std::vector<std::string> command = {"ffmpeg", "-v", "error", "-y", "-i", otherSource};
-        if (row.mChange == EMPEGTimelineChange::kCatJoinedShort)
+        if (row.mChange == kCatJoinedShort)
             command.insert(command.end(), {"-t", "0.15"});
-        const bool withHeader = (row.mChange == EMPEGTimelineChange::kCatJoined) ||
-                                (row.mChange == EMPEGTimelineChange::kCatJoinedShort);
+        else if ((row.mChange == kCatJoinedShortest) || (row.mChange == kCatJoinedShortestAfterID3v1) ||
+                 (row.mChange == kCatJoinedShortestOtherRate))
+            command.insert(command.end(), {"-t", "0.08"});
+        if (row.mChange == kCatJoinedShortestAfterID3v1)
+            command.insert(command.end(), {"-id3v2_version", "0"});
+        else if ((row.mChange == kCatJoinedMono) || (row.mChange == kCatJoinedAfterMono))
+            command.insert(command.end(), {"-ac", "1"});
+        else if ((row.mChange == kCatJoinedOtherRate) || (row.mChange == kCatJoinedShortestOtherRate))
+            command.insert(command.end(), {"-ar", "48000"});
+        const bool withHeader =
+            (row.mChange != kCatJoinedWithoutHeader) && (row.mChange != kCatJoinedAfterWithoutHeader);
         for (const std::string& option :
              sMPEGTimelineEncoding(withHeader ? row.mCodec : EMPEGTimelineCodec::kMP3WithoutHeader))
             command.push_back(option);
@@ -187,9 +222,32 @@ bool sMakeMPEGTimelineFile(const SMPEGTimelineRow& row, const std::string& folde
         if (!sMPEGTimelineRun(command))
             return false;
         std::vector<UInt8> bytes = readFileBytes(made), after = readFileBytes(other);
-        if (row.mChange == EMPEGTimelineChange::kCatJoinedAfterWithoutHeader)
+        if (row.mChange == kCatJoinedShortestAfterID3v1) {
+            // "TAG", then the title, artist, album, year, comment and genre: 128 bytes.
+            std::vector<UInt8> tag(128, 0);
+            std::memcpy(tag.data(), "TAGNoise", 8);
+            tag[127] = 255;
+            bytes.insert(bytes.end(), tag.begin(), tag.end());
+        }
+        if ((row.mChange == kCatJoinedAfterWithoutHeader) || (row.mChange == kCatJoinedAfterMono))
             std::swap(bytes, after);
         bytes.insert(bytes.end(), after.begin(), after.end());
+        writeFileBytes(path, bytes);
+        return true;
+    }
+    case EMPEGTimelineChange::kJunkAfterTag: {
+        std::vector<UInt8> bytes = readFileBytes(made);
+        const std::vector<size_t> starts = sMPEGTimelineFrameStarts(bytes);
+        EXPECT_FALSE(starts.empty());
+        if (starts.empty())
+            return false;
+        std::vector<UInt8> junk(80 * 1024);
+        UInt32 state = 2026;
+        for (UInt8& byte : junk) {
+            state = state * 1664525u + 1013904223u;
+            byte = UInt8(state >> 24);
+        }
+        bytes.insert(bytes.begin() + ptrdiff_t(starts.front()), junk.begin(), junk.end());
         writeFileBytes(path, bytes);
         return true;
     }
@@ -260,7 +318,7 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
     const bool lossless = (row.mCodec == EMPEGTimelineCodec::kAppleLossless);
     const double tolerance = lossless ? 0.0 : kLossyTolerance;
     const bool cutShort = (row.mChange == EMPEGTimelineChange::kCutShort);
-    const bool endsShort = cutShort || row.mEndsShort;
+    const bool endsShort = cutShort || row.mEndsShort || row.mEndsAtPart;
     const bool mpeg4 = (std::string(sMPEGTimelineExtension(row.mCodec)) == "m4a");
 
     const std::vector<double> theirs = peerDecodeFloat(path);
@@ -270,7 +328,7 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
     std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, info, step);
     ASSERT_NE(reader, nullptr) << step;
     const UInt16 channels = reader->mOutput.getChannels();
-    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(channels, row.mChannels);
     const SInt64 identified = info.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount();
 
     CLogCapture log;
@@ -292,7 +350,11 @@ void MPEGTimeline::check(const SMPEGTimelineRow& row)
         EXPECT_EQ(identified, length);
         EXPECT_FALSE(endedShort) << logged;
     }
-    if ((row.mCodec == EMPEGTimelineCodec::kAAC) && !cutShort) {
+    if (row.mEndsAtPart) {
+        // The part that can't be read is named in the log, and ffmpeg's decode holds it after the read's.
+        EXPECT_NE(logged.find("MP3 - "), std::string::npos) << logged;
+        EXPECT_GT(theirLength, length + 1152);
+    } else if ((row.mCodec == EMPEGTimelineCodec::kAAC) && !cutShort) {
         // ffmpeg decodes the rest of the last packet after the end of the edit as well.
         EXPECT_GE(theirLength, length);
         EXPECT_LT(theirLength, length + 1024);
@@ -348,6 +410,22 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         {"MP3, the first frame's header zeroed", kMP3, kFrameHeaderZeroed, 0, true},
         {"MP3, the second frame's header zeroed", kMP3, kFrameHeaderZeroed, 1, true},
         {"MP3, the third frame's header zeroed", kMP3, kFrameHeaderZeroed, 2, true},
+        {"constant bit rate MP3 without a header, the third frame's header zeroed", kMP3WithoutHeader,
+         kFrameHeaderZeroed, 2},
+        // A tag between parts ends neither, and a first frame far after the ID3v2 tag is found.
+        {"MP3 joined by cat to one under a sixteenth of its size, its ID3v2 tag between", kMP3,
+         kCatJoinedShortest},
+        {"MP3 joined by cat to one under a sixteenth of its size after an ID3v1 tag", kMP3,
+         kCatJoinedShortestAfterID3v1},
+        {"MP3 whose first frame lies far after its ID3v2 tag", kMP3, kJunkAfterTag},
+        {"constant bit rate MP3 without a header whose first frame lies far after its ID3v2 tag",
+         kMP3WithoutHeader, kJunkAfterTag},
+        // Parts the file's channels or rate can't hold end the read, told.
+        {"MP3 joined by cat to one of one channel", kMP3, kCatJoinedMono, -1, false, true},
+        {"MP3 of one channel joined by cat to one of two", kMP3, kCatJoinedAfterMono, -1, false, true, 1},
+        {"MP3 joined by cat to one at 48 kHz", kMP3, kCatJoinedOtherRate, -1, false, true},
+        {"MP3 joined by cat to one at 48 kHz under a sixteenth of its size", kMP3,
+         kCatJoinedShortestOtherRate, -1, false, true},
     };
 }
 

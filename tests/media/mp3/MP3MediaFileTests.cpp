@@ -18,6 +18,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 
 using audiotest::outputOf;
@@ -38,6 +40,19 @@ struct SWriteCase
     UInt32 mID3v2Version = 1;
     UInt32 mOptions = 3;
 };
+
+// The bytes this thread has had the system read for it (any file).
+UInt64 sBytesReadByThisThread()
+{
+    std::ifstream io("/proc/thread-self/io");
+    std::string key;
+    UInt64 value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    ADD_FAILURE() << "no rchar in /proc/thread-self/io";
+    return 0;
+}
 
 class MP3MediaFile : public CTestFolderFixture
 {
@@ -333,6 +348,29 @@ TEST_F(MP3MediaFile, AFileThatStartsAsAnotherContainerIsNeverMP3)
     CFileX plain = fileNamed("plain.mp3");
     CFileMediaInfo info(nullptr);
     EXPECT_TRUE(CMP3MediaFile::sIdentify(&plain, &info, nullptr));
+}
+
+// The first frame may lie anywhere after the bytes before it, so a file that is no MP3 is searched to its end
+// before it is refused: once, however many of its bytes look like frame headers (random bytes hold one in
+// every few hundred). The frames after a megabyte of them are found.
+TEST_F(MP3MediaFile, AFileThatIsNoMP3IsReadOnceToRefuseIt)
+{
+    std::mt19937 generator(11);
+    std::string noise(1 << 20, '\0');
+    for (char& byte : noise)
+        byte = char(generator());
+    makeFile("noise.mp3", noise);
+    CFileX file = fileNamed("noise.mp3");
+    CFileMediaInfo info(nullptr);
+    const UInt64 before = sBytesReadByThisThread();
+    EXPECT_FALSE(CMP3MediaFile::sIdentify(&file, &info, nullptr));
+    EXPECT_LE(sBytesReadByThisThread() - before, noise.size() + noise.size() / 10);
+
+    ASSERT_TRUE(runTool(shell("lame --quiet -t -b 128 sweep.wav plain.mp3")));
+    makeFile("late.mp3", noise + contentsOf("plain.mp3"));
+    CFileX late = fileNamed("late.mp3");
+    CFileMediaInfo found(nullptr);
+    EXPECT_TRUE(CMP3MediaFile::sIdentify(&late, &found, nullptr));
 }
 
 // The decoder sees exactly the bytes between the tags.

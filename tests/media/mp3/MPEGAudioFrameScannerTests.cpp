@@ -158,8 +158,8 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
 {
     std::vector<UInt8> loneHeader = sFrame(sHeader(3, 1, 9, 0));
     sAppend(loneHeader, std::vector<UInt8>(2000, 0x42));
-    std::vector<UInt8> farAway(CMPEGAudioFrameScanner::kFirstFrameSearchLimit + 10, 0x42);
-    sAppend(farAway, sFrames(sHeader(3, 1, 9, 0), 5));
+    std::vector<UInt8> pairInJunk = sFrames(sHeader(3, 1, 9, 0), 2);
+    sAppend(pairInJunk, std::vector<UInt8>(2000, 0x42));
     std::vector<UInt8> mixedRates = sFrame(sHeader(3, 1, 9, 0));
     sAppend(mixedRates, sFrame(sHeader(3, 1, 9, 1)));
     sAppend(mixedRates, sFrame(sHeader(3, 1, 9, 0)));
@@ -175,8 +175,8 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
         {"reserved version", sFrames(0xFFEB9000, 10, 0)},
         {"reserved layer", sFrames(0xFFF99000, 10, 0)},
         {"one header in other bytes", loneHeader},
+        {"two frames in other bytes", pairInJunk},
         {"a frame of another rate second", mixedRates},
-        {"frames beyond 64 KiB of other bytes", farAway},
         {"empty", {}},
         {"three bytes", {0xFF, 0xFB, 0x90}},
     };
@@ -193,7 +193,8 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
     }
 }
 
-// The first frame is found past an ID3v2 tag and junk; a short stream needs only the frames it has; the walk
+// The first frame is found past an ID3v2 tag and junk, however far (lost with junk past what decoders skip),
+// and where two frames start the stream before damage; a short stream needs only the frames it has; the walk
 // after a tag ends (it stepped by 0 once). The walk counts the frames a read hands out: a frame of another
 // rate is neither, zeros between frames cost nothing, and a frame whose header is damaged is lost with the
 // frame after it, whose main data begins in the damage (as ffmpeg loses them). A last frame cut short is
@@ -209,6 +210,13 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
     junk[100] = 0xFF; // a sync byte that starts no header
     junk[101] = 0xFB;
     sAppend(junk, sFrames(header, 4));
+    // Further than decoders skip to the first frame, a header that starts no run among the junk: the frame
+    // found after it is lost with it, as after damage; after zeros it is not.
+    std::vector<UInt8> farJunk(70000, 0x42);
+    std::copy_n(sFrame(header).begin(), 4, farJunk.begin() + 66000);
+    sAppend(farJunk, sFrames(header, 4));
+    std::vector<UInt8> farZeros(70000, 0);
+    sAppend(farZeros, sFrames(header, 4));
     std::vector<UInt8> twoFrames = sFrames(header, 2);
     std::vector<UInt8> withTrailingTag = sFrames(header, 2);
     std::vector<UInt8> v1(128, 0);
@@ -225,6 +233,9 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
     sAppend(zeros, sFrames(header, 2));
     std::vector<UInt8> damagedHeader = sFrames(header, 7);
     std::fill_n(damagedHeader.begin() + 4 * length, 4, UInt8(0));
+    // The first two frames are the stream's: the walk goes on past the damage into a consistent run.
+    std::vector<UInt8> damagedThirdHeader = sFrames(header, 7);
+    std::fill_n(damagedThirdHeader.begin() + 2 * length, 4, UInt8(0));
 
     struct SCase
     {
@@ -242,6 +253,16 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
           1010 + 6 * length, 1010 + 7 * length, 1010 + 8 * length, 1010 + 9 * length, 1010 + 10 * length,
           1010 + 11 * length}},
         {"after junk", junk, 0, 4, {300, 300 + length, 300 + 2 * length, 300 + 3 * length}},
+        {"after more than 64 KiB of junk",
+         farJunk,
+         0,
+         3,
+         {70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
+        {"after more than 64 KiB of zeros",
+         farZeros,
+         0,
+         4,
+         {70000, 70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
         {"two frames only", twoFrames, 0, 2, {0, length}},
         {"two frames and an ID3v1 block", withTrailingTag, 0, 2, {0, length}},
         // 48 kHz: 384 bytes.
@@ -257,6 +278,11 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
          6,
          {0, length, 2 * length, 3 * length, 4 * length + 50, 5 * length + 50}},
         {"a frame's header damaged", damagedHeader, 0, 5, {0, length, 2 * length, 3 * length, 6 * length}},
+        {"the third frame's header damaged",
+         damagedThirdHeader,
+         0,
+         5,
+         {0, length, 4 * length, 5 * length, 6 * length}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.mName);
@@ -404,6 +430,59 @@ TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
                   (c.mEnd == EEnd::kPadding) ? kAudioEnd - kLead : SAudioStreamTrim::kToTheEnd);
         EXPECT_EQ(trim.mGapPosition, (c.mEnd == EEnd::kGap) ? kAudioEnd - kLead : 0);
         EXPECT_EQ(trim.mGapFrames, (c.mEnd == EEnd::kGap) ? kFrames * 1152 - kAudioEnd : 0);
+    }
+}
+
+// A part of another rate, or of other channels, ends the frames a read hands out (the file's rate and
+// channels are the first frame's), while the stream states its samples at the first frame's rate, so that
+// the read that ends there is told as short. Frames of one channel in a stream of two are its own passage
+// unless they begin as an appended file does (a VBR header frame, or after a tag), and so is one frame of
+// another rate alone.
+TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
+{
+    const UInt32 stereo = sHeader(3, 1, 9, 0), single = sHeader(3, 1, 9, 0, 0, 3), fast = sHeader(3, 1, 9, 1);
+    auto joined = [](UInt32 first, UInt32 then, size_t count) {
+        std::vector<UInt8> bytes = sFrames(first, 5);
+        sAppend(bytes, sFrames(then, count, 0x22));
+        return bytes;
+    };
+    const struct
+    {
+        const char* mName;
+        std::vector<UInt8> mBytes;
+        size_t mFramesRead;
+        UInt64 mSamples;
+    } cases[] = {
+        {"48 kHz after 44.1 kHz", joined(stereo, fast, 4), 5, 5 * 1152 + 4 * 1152 * 44100 / 48000},
+        {"two channels after one", joined(single, stereo, 4), 5, 9 * 1152},
+        {"one channel after two", joined(stereo, single, 4), 9, 9 * 1152},
+        {"one channel after two, an Info header frame first",
+         [&] {
+             std::vector<UInt8> bytes = sFrames(stereo, 5);
+             // After the side information of one channel.
+             std::vector<UInt8> info = sFrame(single, 0);
+             std::memcpy(info.data() + 4 + 17, "Info", 4);
+             sAppend(bytes, info);
+             sAppend(bytes, sFrames(single, 3, 0x22));
+             return bytes;
+         }(),
+         5, 9 * 1152},
+        {"one channel after two and a tag",
+         [&] {
+             std::vector<UInt8> bytes = sFrames(stereo, 5);
+             sAppend(bytes, sID3v2Tag(100));
+             sAppend(bytes, sFrames(single, 4, 0x22));
+             return bytes;
+         }(),
+         5, 9 * 1152},
+        {"two frames of two channels after one", joined(single, stereo, 2), 7, 7 * 1152},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CMemoryStream stream(c.mBytes);
+        auto scanner = CMPEGAudioFrameScanner::open(sCallbacks(stream));
+        EXPECT_EQ(scanner->getTotalSamples(), c.mSamples);
+        EXPECT_EQ(sReadAll(*scanner, stream).size(), c.mFramesRead);
     }
 }
 
