@@ -152,11 +152,17 @@ void CMPEGAudioFrameScanner::runOpening()
     const UInt64 sourceDataLength = in.mDataLength;
 
     // The first frame: one whose header is followed by two more of its kind, one that holds a VBR header, or
-    // the first of two before damage that the walk reads on past, wherever it lies. One header alone is four
-    // bytes any file may hold.
+    // the first of two before damage that the walk reads on past. One header alone is four bytes any file may
+    // hold. A stream after an ID3v2 tag (its own, or one before the bytes the file hands over) is an MP3 a
+    // tagger wrote: it may start anywhere after the tag (one that states less than it takes, a picture or
+    // other data before the audio), and is searched for as far as the file goes. Without one only the span
+    // decoders search is: every file an import can't tell by its name is offered here, and one of another
+    // kind is not read to its end.
+    const bool afterTag = (in.mAudioStart > 0) || (in.mIdentity && (in.mIdentity->mStreamStart > 0));
+    const UInt64 searchEnd = afterTag ? in.getLength() : std::min(in.getLength(), kFirstFrameSkipSpan + 4);
     UInt64 first = 0;
     bool afterOtherBytes = false;
-    if (in.findStreamStart(in.mAudioStart, true, first, afterOtherBytes) != kNoError) {
+    if (in.findStreamStart(in.mAudioStart, searchEnd, true, first, afterOtherBytes) != kNoError) {
         in.forgetStream();
         return;
     }
@@ -164,7 +170,7 @@ void CMPEGAudioFrameScanner::runOpening()
         // Past the span decoders skip: the frame is lost with the bytes before it, and what it holds (a VBR
         // header) with it. The stream starts with the next run.
         const UInt64 next = first + getFrameLength(in.mHeader);
-        if (in.findStreamStart(next, false, first, afterOtherBytes) != kNoError) {
+        if (in.findStreamStart(next, searchEnd, false, first, afterOtherBytes) != kNoError) {
             in.forgetStream();
             return;
         }
@@ -212,7 +218,8 @@ void CMPEGAudioFrameScanner::runOpening()
                     found = in.synchronise(in.getLength());
                 audio = in.getPosition();
             } else {
-                found = in.findStreamStart(after, false, audio, afterOtherBytes);
+                found = in.findStreamStart(after, afterTag ? in.getLength() : after + kFirstFrameSkipSpan,
+                                           false, audio, afterOtherBytes);
             }
             if (found != kNoError) {
                 in.forgetStream();

@@ -196,12 +196,10 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     bool startsConsistentRun(UInt64 position, UInt32 header);
     // The first frame at or after `from` that starts a stream: one followed by two more of its kind (or by
     // the end of the stream), and in the search for the stream's first frame (first) one that holds a VBR
-    // header or starts a run past damage (startsRunPastDamage). The search goes on to the end of the stream,
-    // reading each byte once: a stream may start anywhere after the bytes before it (a tag that states less
-    // than it takes, a picture or other data before the audio), and what is no stream holds no such run of
-    // frames anywhere. Its header is taken, and afterOtherBytes tells whether bytes other than zeros lie
+    // header or starts a run past damage (startsRunPastDamage), beginning before `limit`. The search reads
+    // each byte once. Its header is taken, and afterOtherBytes tells whether bytes other than zeros lie
     // before it; the source is left anywhere.
-    ResultCode findStreamStart(UInt64 from, bool first, UInt64& found, bool& afterOtherBytes);
+    ResultCode findStreamStart(UInt64 from, UInt64 limit, bool first, UInt64& found, bool& afterOtherBytes);
     // Whether the frame at the position, followed by one of its kind and then by damage, starts the stream
     // the walk reads on from it: the walk past the damage (which loses the first frame of the kind after it,
     // as a decoder loses it) goes on into a frame that starts a consistent run. Decoders start at two frames

@@ -141,8 +141,8 @@ bool CMPEGAudioFrameScanner::SInternals::startsConsistentRun(UInt64 position, UI
     return true;
 }
 
-ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool first, UInt64& found,
-                                                               bool& afterOtherBytes)
+ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, UInt64 limit, bool first,
+                                                               UInt64& found, bool& afterOtherBytes)
 {
     afterOtherBytes = false;
     // The frames' end, as the run tells it; the search goes on to the source's.
@@ -151,9 +151,10 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool
     UInt32 blockSize = kSearchBlockSize;
     UInt64 start = from;
     for (;;) {
-        if ((start >= end) || (end - start < 4))
+        if ((start >= end) || (start >= limit) || (end - start < 4))
             return kEndOfDataError;
-        storage.resize(size_t(std::min<UInt64>(blockSize, end - start)));
+        // No further than a header beginning before the limit reaches.
+        storage.resize(size_t(std::min<UInt64>({blockSize, end - start, limit - start + 3})));
         CAudioData block(storage.data(), UInt32(storage.size()), 0, 0, 0);
         ResultCode result = seekTo(start);
         if (result == kNoError)
@@ -164,7 +165,7 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findStreamStart(UInt64 from, bool
         if (got < 4)
             return kEndOfDataError;
         const UInt8* bytes = static_cast<const UInt8*>(block.getBytes());
-        for (UInt32 i = 0; i + 4 <= got; i++) {
+        for (UInt32 i = 0; (i + 4 <= got) && (start + i < limit); i++) {
             const UInt32 word = readBE32(bytes + i);
             if (isValidHeader(word) && !sRuledOutInBlock(bytes, got, i, word, start + i, audioEnd, first) &&
                 (startsConsistentRun(start + i, word) ||

@@ -350,10 +350,11 @@ TEST_F(MP3MediaFile, AFileThatStartsAsAnotherContainerIsNeverMP3)
     EXPECT_TRUE(CMP3MediaFile::sIdentify(&plain, &info, nullptr));
 }
 
-// The first frame may lie anywhere after the bytes before it, so a file that is no MP3 is searched to its end
-// before it is refused: once, however many of its bytes look like frame headers (random bytes hold one in
-// every few hundred). The frames after a megabyte of them are found.
-TEST_F(MP3MediaFile, AFileThatIsNoMP3IsReadOnceToRefuseIt)
+// A file that is no MP3 and has no ID3v2 tag is refused after the span decoders search for a first frame,
+// whatever its length: every file an import can't tell by its name is offered to each format. After an
+// ID3v2 tag the first frame is searched for as far as the file goes, reading it once: the frames after a
+// megabyte of other bytes are found.
+TEST_F(MP3MediaFile, AFileThatIsNoMP3IsRefusedAfterTheSpanDecodersSearch)
 {
     std::mt19937 generator(11);
     std::string noise(1 << 20, '\0');
@@ -362,15 +363,25 @@ TEST_F(MP3MediaFile, AFileThatIsNoMP3IsReadOnceToRefuseIt)
     makeFile("noise.mp3", noise);
     CFileX file = fileNamed("noise.mp3");
     CFileMediaInfo info(nullptr);
-    const UInt64 before = sBytesReadByThisThread();
+    UInt64 before = sBytesReadByThisThread();
     EXPECT_FALSE(CMP3MediaFile::sIdentify(&file, &info, nullptr));
-    EXPECT_LE(sBytesReadByThisThread() - before, noise.size() + noise.size() / 10);
+    EXPECT_LE(sBytesReadByThisThread() - before, noise.size() / 8);
 
     ASSERT_TRUE(runTool(shell("lame --quiet -t -b 128 sweep.wav plain.mp3")));
-    makeFile("late.mp3", noise + contentsOf("plain.mp3"));
+    // A tag of 100 bytes, then the noise, then the frames.
+    std::string tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 90};
+    tag.resize(100, '\0');
+    makeFile("late.mp3", tag + noise + contentsOf("plain.mp3"));
     CFileX late = fileNamed("late.mp3");
     CFileMediaInfo found(nullptr);
+    before = sBytesReadByThisThread();
     EXPECT_TRUE(CMP3MediaFile::sIdentify(&late, &found, nullptr));
+    EXPECT_LE(sBytesReadByThisThread() - before, 2 * (noise.size() + contentsOf("plain.mp3").size()));
+    // Without the tag, the same bytes are no MP3.
+    makeFile("untagged.mp3", noise + contentsOf("plain.mp3"));
+    CFileX untagged = fileNamed("untagged.mp3");
+    CFileMediaInfo refused(nullptr);
+    EXPECT_FALSE(CMP3MediaFile::sIdentify(&untagged, &refused, nullptr));
 }
 
 // The decoder sees exactly the bytes between the tags.

@@ -193,7 +193,8 @@ TEST(MPEGAudioFrameScanner, RefusesWhatIsNotAStream)
     }
 }
 
-// The first frame is found past an ID3v2 tag and junk, however far (lost with junk past what decoders skip),
+// The first frame is found past an ID3v2 tag and junk, however far after the tag (lost with junk past what
+// decoders skip),
 // and where two frames start the stream before damage; a short stream needs only the frames it has; the walk
 // after a tag ends (it stepped by 0 once). The walk counts the frames a read hands out: a frame of another
 // rate is neither, zeros between frames cost nothing, and a frame whose header is damaged is lost with the
@@ -212,10 +213,13 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
     sAppend(junk, sFrames(header, 4));
     // Further than decoders skip to the first frame, a header that starts no run among the junk: the frame
     // found after it is lost with it, as after damage; after zeros it is not.
-    std::vector<UInt8> farJunk(70000, 0x42);
-    std::copy_n(sFrame(header).begin(), 4, farJunk.begin() + 66000);
+    // The search goes that far only after an ID3v2 tag (a tag of 100 bytes here).
+    std::vector<UInt8> farJunk = sID3v2Tag(90);
+    farJunk.resize(100 + 70000, 0x42);
+    std::copy_n(sFrame(header).begin(), 4, farJunk.begin() + 100 + 66000);
     sAppend(farJunk, sFrames(header, 4));
-    std::vector<UInt8> farZeros(70000, 0);
+    std::vector<UInt8> farZeros = sID3v2Tag(90);
+    farZeros.resize(100 + 70000, 0);
     sAppend(farZeros, sFrames(header, 4));
     std::vector<UInt8> twoFrames = sFrames(header, 2);
     std::vector<UInt8> withTrailingTag = sFrames(header, 2);
@@ -253,16 +257,16 @@ TEST(MPEGAudioFrameScanner, FindsAndWalksTheFrames)
           1010 + 6 * length, 1010 + 7 * length, 1010 + 8 * length, 1010 + 9 * length, 1010 + 10 * length,
           1010 + 11 * length}},
         {"after junk", junk, 0, 4, {300, 300 + length, 300 + 2 * length, 300 + 3 * length}},
-        {"after more than 64 KiB of junk",
+        {"after an ID3v2 tag and more than 64 KiB of junk",
          farJunk,
-         0,
+         100,
          3,
-         {70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
-        {"after more than 64 KiB of zeros",
+         {100 + 70000 + length, 100 + 70000 + 2 * length, 100 + 70000 + 3 * length}},
+        {"after an ID3v2 tag and more than 64 KiB of zeros",
          farZeros,
-         0,
+         100,
          4,
-         {70000, 70000 + length, 70000 + 2 * length, 70000 + 3 * length}},
+         {100 + 70000, 100 + 70000 + length, 100 + 70000 + 2 * length, 100 + 70000 + 3 * length}},
         {"two frames only", twoFrames, 0, 2, {0, length}},
         {"two frames and an ID3v1 block", withTrailingTag, 0, 2, {0, length}},
         // 48 kHz: 384 bytes.
