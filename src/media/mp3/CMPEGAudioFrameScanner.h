@@ -5,10 +5,10 @@
 // callbacks (the stream a media file hands its codec).
 //
 // Opening never fails as a whole. A stream whose first frame can't be found (no three consistent frame
-// headers, nor a VBR header frame, anywhere after an ID3v2 tag) has no frames, and isHeaderValid answers
-// false. Without a VBR
-// header's count, the frames are counted as readFrame hands them out, past damage, so that the length
-// stated is the one a read holds (a last frame cut short counts, and a read that ends before it tells).
+// headers, nor a VBR header frame, anywhere after an ID3v2 tag, or within the span decoders search where
+// there is none) has no frames, and isHeaderValid answers false. Without a VBR header's count, the frames
+// are counted as readFrame hands them out, past damage, so that the length stated is the one a read holds
+// (a last frame cut short counts, and a read that ends before it tells).
 // A part of another rate or other channels (files joined by `cat`) ends the frames readFrame hands out, as
 // the stream's rate and channels are its first frame's; the samples of the part and of what follows it count
 // in the length, so that a read that ends there is told as short, and the log says why. Frames of one
