@@ -88,10 +88,11 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
                                                                    : EPageRead::kBadChecksum;
 }
 
-// Where the next page that reads whole and right begins after the offset, within the reach of the longest
-// page: bytes that are no page (left between pages by a copy or an edit) are passed over as libogg passes
-// them, losing nothing. None when no such page begins that near.
-std::optional<UInt64> sNextReadablePage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from)
+// Where the next page whose checksum is right begins from the offset on, within the reach of the longest
+// page, as libogg finds it: bytes that are no page (left between pages by a copy or an edit, or a page whose
+// checksum fails, whatever length it states) are passed over byte by byte. None when no page begins that
+// near.
+std::optional<UInt64> sNextPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from)
 {
     constexpr UInt64 kReach = 65536;
     if (from >= streamLength)
@@ -100,10 +101,13 @@ std::optional<UInt64> sNextReadablePage(const FLACReadAtProc& readAt, UInt64 str
     if ((window.size() < 4) || !readAt(from, window.data(), UInt32(window.size())))
         return std::nullopt;
     SPage page;
-    for (size_t at = 0; at + 4 <= window.size(); at++)
-        if ((std::memcmp(window.data() + at, "OggS", 4) == 0) &&
-            (sReadPage(readAt, streamLength, from + at, page) == EPageRead::kRead))
+    for (size_t at = 0; at + 4 <= window.size(); at++) {
+        if (std::memcmp(window.data() + at, "OggS", 4) != 0)
+            continue;
+        const EPageRead read = sReadPage(readAt, streamLength, from + at, page);
+        if ((read == EPageRead::kRead) || (read == EPageRead::kOtherVersion))
             return from + at;
+    }
     return std::nullopt;
 }
 
@@ -377,7 +381,7 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
         if (read == EPageRead::kNoPage) {
             // Past the stream's first page, bytes that are no page are passed over to the next page.
             std::optional<UInt64> next =
-                (packets > 0) ? sNextReadablePage(readAt, streamLength, offset + 1) : std::nullopt;
+                (packets > 0) ? sNextPage(readAt, streamLength, offset + 1) : std::nullopt;
             if (!next)
                 return std::nullopt;
             offset = *next;
@@ -392,6 +396,11 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             losePage(
                 "(at byte " + std::to_string(pageOffset) + ") " +
                 ((read == EPageRead::kBadChecksum) ? "fails its checksum" : "has a version no reader reads"));
+            // A page of another version is passed over whole (its checksum is right); one whose checksum
+            // fails states a length nothing vouches for, and the next page is looked for from the byte after
+            // its start.
+            if (read == EPageRead::kBadChecksum)
+                offset = sNextPage(readAt, streamLength, pageOffset + 1).value_or(offset);
             continue;
         }
         if (!serial) {
