@@ -6,6 +6,7 @@
 #include "conformance/ConformanceSupport.h"
 
 #include "../CodecSourceFiles.h"
+#include "ThreadBytesRead.h"
 
 #include "media/KeptStreamMaps.h"
 
@@ -19,19 +20,6 @@
 using namespace conformance;
 
 namespace {
-
-// The bytes this thread has had the system read for it (any file, any pipe).
-UInt64 sBytesReadByThisThread()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    UInt64 value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/thread-self/io";
-    return 0;
-}
 
 // Waits until the file's times are older than the margin a map is kept after (KeptStreamMaps.h), as the
 // files a user imports and reads were written before: a file read within a moment of its writing is walked
@@ -127,7 +115,7 @@ TEST_F(KeptStreamMaps, IdentificationsAndReadersOfAFileWalkItOnce)
         ASSERT_GT(size, 400000);
 
         UInt64 walked = 0;
-        UInt64 before = sBytesReadByThisThread();
+        UInt64 before = bytesReadByThisThread();
         // The import's identification, then the check against the record as a conversion begins.
         CFileMediaInfo imported(nullptr), checked(nullptr);
         ASSERT_TRUE(identify(path, imported));
@@ -135,7 +123,7 @@ TEST_F(KeptStreamMaps, IdentificationsAndReadersOfAFileWalkItOnce)
         std::string step;
         std::unique_ptr<SRegistryReader> reader = openThroughRegistry(path, checked, step);
         ASSERT_NE(reader, nullptr) << step;
-        walked += sBytesReadByThisThread() - before;
+        walked += bytesReadByThisThread() - before;
         // The whole read reads the file whatever was walked before it: it is not counted.
         const std::vector<double> whole = readToEnd(*reader, step);
         ASSERT_FALSE(whole.empty()) << step;
@@ -143,12 +131,12 @@ TEST_F(KeptStreamMaps, IdentificationsAndReadersOfAFileWalkItOnce)
         // Another reader (a preview, a region) reads from nine tenths in.
         const SInt64 length = SInt64(whole.size() / 2);
         const SInt64 position = length * 9 / 10;
-        before = sBytesReadByThisThread();
+        before = bytesReadByThisThread();
         reader = openThroughRegistry(path, checked, step);
         ASSERT_NE(reader, nullptr) << step;
         const std::vector<double> read = readAt(*reader, position, step);
         reader.reset();
-        walked += sBytesReadByThisThread() - before;
+        walked += bytesReadByThisThread() - before;
 
         EXPECT_LE(double(walked), format.mMostWalked * size) << walked << " bytes of " << size;
         EXPECT_EQ(checked.getAudioTrackMediaInfoAtIndex(0)->getDuration().getSampleCount(), length);

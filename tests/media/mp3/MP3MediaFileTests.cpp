@@ -6,6 +6,7 @@
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
 #include "../../platform/AudioTestSupport.h"
+#include "../ThreadBytesRead.h"
 #include "library/CMediaFileMetadata.h"
 #include "library/CMetadataValueStorage.h"
 #include "media/MediaStartup.h"
@@ -40,19 +41,6 @@ struct SWriteCase
     UInt32 mID3v2Version = 1;
     UInt32 mOptions = 3;
 };
-
-// The bytes this thread has had the system read for it (any file).
-UInt64 sBytesReadByThisThread()
-{
-    std::ifstream io("/proc/thread-self/io");
-    std::string key;
-    UInt64 value = 0;
-    while (io >> key >> value)
-        if (key == "rchar:")
-            return value;
-    ADD_FAILURE() << "no rchar in /proc/thread-self/io";
-    return 0;
-}
 
 class MP3MediaFile : public CTestFolderFixture
 {
@@ -363,9 +351,9 @@ TEST_F(MP3MediaFile, AFileThatIsNoMP3IsRefusedAfterTheSpanDecodersSearch)
     makeFile("noise.mp3", noise);
     CFileX file = fileNamed("noise.mp3");
     CFileMediaInfo info(nullptr);
-    UInt64 before = sBytesReadByThisThread();
+    UInt64 before = bytesReadByThisThread();
     EXPECT_FALSE(CMP3MediaFile::sIdentify(&file, &info, nullptr));
-    EXPECT_LE(sBytesReadByThisThread() - before, noise.size() / 8);
+    EXPECT_LE(bytesReadByThisThread() - before, noise.size() / 8);
 
     ASSERT_TRUE(runTool(shell("lame --quiet -t -b 128 sweep.wav plain.mp3")));
     // A tag of 100 bytes, then the noise, then the frames.
@@ -374,9 +362,9 @@ TEST_F(MP3MediaFile, AFileThatIsNoMP3IsRefusedAfterTheSpanDecodersSearch)
     makeFile("late.mp3", tag + noise + contentsOf("plain.mp3"));
     CFileX late = fileNamed("late.mp3");
     CFileMediaInfo found(nullptr);
-    before = sBytesReadByThisThread();
+    before = bytesReadByThisThread();
     EXPECT_TRUE(CMP3MediaFile::sIdentify(&late, &found, nullptr));
-    EXPECT_LE(sBytesReadByThisThread() - before, 2 * (noise.size() + contentsOf("plain.mp3").size()));
+    EXPECT_LE(bytesReadByThisThread() - before, 2 * (noise.size() + contentsOf("plain.mp3").size()));
     // Without the tag, the same bytes are no MP3.
     makeFile("untagged.mp3", noise + contentsOf("plain.mp3"));
     CFileX untagged = fileNamed("untagged.mp3");
