@@ -105,9 +105,6 @@ private:
     std::optional<SStreamUnit> mPacketFrame;
     // Whether pages were lost since the last frame, and whether the next frame begins a chained stream.
     bool mLossPending = false;
-    // Whether pages were lost while a later stream's header was still coming: header pages (no audio) or
-    // its first audio pages, which its first frame then tells.
-    bool mLostInHeader = false;
     bool mLinkBegun = false;
     // Every whole frame in the order libFLAC is handed it: the page its packet begins on.
     std::vector<SStreamUnit> mFrames;
@@ -159,7 +156,6 @@ void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
     mSerial = serial;
     mNextSequence = sLittle32(page.header + 18);
     mInHeader = true;
-    mLostInHeader = false;
     // A packet the stream before left unfinished never ends.
     mInPacket = false;
     mPacketFrame.reset();
@@ -197,17 +193,15 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
     if (serial != mSerial)
         return;
     // Pages missing before this one (or failing their checksum): libogg loses the packet under way with
-    // them, and the rest of it on this page. The first stream's header pages are the header walk's to get
-    // past; a later stream's may be lost with no audio (its comments).
+    // them, and the rest of it on this page. The header's pages are the header walk's to get past.
     if (sequence != mNextSequence) {
-        if ((sequence < mNextSequence) || (mInHeader && (mLink == 1))) {
+        if ((sequence < mNextSequence) || mInHeader) {
             mFailed = true;
             return;
         }
         lose();
-        mLostInHeader = mInHeader;
     }
-    UInt32 pagesLost = sequence - mNextSequence;
+    const UInt32 pagesLost = sequence - mNextSequence;
     mNextSequence = sequence + 1;
     const bool laterLink = mLink > 1;
     const bool continued = (flags & kContinuedPacket) != 0;
@@ -224,17 +218,6 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         const bool audioPage =
             !mInHeader || (!continued && sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
         if (audioPage) {
-            // Pages lost before a later stream's first audio page that begins with the stream's first frame
-            // held only its header: no audio is lost, and libFLAC is shown no gap.
-            if (mLostInHeader && !continued) {
-                std::optional<SFLACFrameHeader> first = readFLACFrameHeader(
-                    std::span<const UInt8>(page.body, size_t(std::max<long>(page.body_len, 0))));
-                if (first && (first->mNumber == 0)) {
-                    pagesLost = 0;
-                    mLossPending = false;
-                }
-            }
-            mLostInHeader = false;
             const UInt8 asFlags = UInt8(flags & ~kBeginningOfStream);
             mPresentedSequence += 1 + pagesLost;
             mParts.mRepairs.push_back(

@@ -545,30 +545,6 @@ SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
     };
 }
 
-// The page of the last stream chained in the file cut out: its first audio page, or its header page after
-// the first (the comments).
-SEdit sLastStreamPageCut(bool audio)
-{
-    return [audio](std::vector<UInt8>& ogg) {
-        const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
-        size_t first = pages.size();
-        for (size_t index = 0; index < pages.size(); index++)
-            if ((ogg[pages[index].first + 5] & 2) != 0)
-                first = index;
-        if (first + 2 >= pages.size())
-            return false;
-        size_t cut = first + 1;
-        if (audio)
-            while ((cut < pages.size()) && (oggGranule(ogg, pages[cut].first) == 0))
-                cut++;
-        if (cut + 1 >= pages.size())
-            return false;
-        ogg.erase(ogg.begin() + SInt64(pages[cut].first),
-                  ogg.begin() + SInt64(pages[cut].first + pages[cut].second));
-        return true;
-    };
-}
-
 // A join of two encodes whose frames were edited, every byte of every frame still there: the frames play
 // as they stand, and nothing is refused. The reads are held to ffmpeg's decode of the file, or of the file
 // the reference edit makes from the join where ffmpeg drops a frame that stands before its number's place (a
@@ -1087,24 +1063,6 @@ std::vector<STimelineRow> sMakeTimelineRows()
                            "chained by cat, the shorter first, a page of the second stream cut out",
                            sCat({"ffmpeg-second.oga", "ffmpeg.oga"}), 66150 + 80000),
     });
-
-    // A chained stream that lost its first audio page plays after the first, as ffmpeg plays it, the loss
-    // told at the join (nothing tells how much the page held); one that lost a header page lost no audio.
-    auto chainedPageCut = [](bool audio) {
-        return [audio](const std::string& folder, const std::string& path) {
-            return sCat({"flac.oga", "second.oga"})(folder, path) &&
-                   sEditedInPlace(path, sLastStreamPageCut(audio));
-        };
-    };
-    {
-        STimelineRow audioCut = sRow("Ogg FLAC", "flac --ogg, two encodes",
-                                     "chained by cat, the second stream's first audio page cut out",
-                                     chainedPageCut(true), std::pair(length, length), false, atTheJoin);
-        audioCut.mLengthBeforeDamage = false;
-        add({audioCut, sRow("Ogg FLAC", "flac --ogg, two encodes",
-                            "chained by cat, the second stream's comment page cut out", chainedPageCut(false),
-                            std::nullopt, false, atTheJoin)});
-    }
 
     // Three cuts joined, a page of the first given a flaw that loses no byte of audio: read as ffmpeg reads
     // them, part after part.
