@@ -453,8 +453,15 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
             // there that read as frames (an earlier encode's, left in a damaged header) for the stream's
             // own, audio a read from the start never meets. The stream is decoded from its first frame
             // up to the target instead.
+            // So is a native stream whose numbers nothing proved and whose walk could not be made (damage
+            // the walk can't get past): libFLAC's search by number may land on another frame than a read from
+            // the start has there.
+            const bool unplaced = !mRecord->mOggContainer && decoder.mLayout &&
+                                  !decoder.mLayout->mNumbersProven && decoder.mLayout->mFramesWalked &&
+                                  decoder.mLayout->mFrameMarks.empty();
             const bool libraryKnowsFrames =
-                mRecord->mOggContainer || !(decoder.mLayout && decoder.mLayout->mWalkPastHeader);
+                mRecord->mOggContainer ||
+                !(decoder.mLayout && (decoder.mLayout->mWalkPastHeader || unplaced));
             const bool sought =
                 !fromStart && !byMap && !page && libraryKnowsFrames &&
                 FLAC__stream_decoder_seek_absolute(decoder.mDecoder, decoder.mTimeline.toMark(target));
