@@ -77,15 +77,16 @@ EPageRead sReadPage(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 of
     page.mFlags = page.mHeader[5];
     page.mSerial = sLittle32(page.mHeader.data() + 14);
     page.mSequence = sLittle32(page.mHeader.data() + 18);
-    if (page.mHeader[4] != 0)
-        return EPageRead::kOtherVersion;
 
+    // The checksum first, as libogg checks it before it looks at the version: a page whose checksum fails is
+    // bytes that are no page, whatever version they state.
     UInt8 stated[4];
     std::memcpy(stated, page.mHeader.data() + 22, 4);
     ogg_page view{page.mHeader.data(), long(page.mHeader.size()), page.mBody.data(), long(page.mBody.size())};
     ogg_page_checksum_set(&view);
-    return (std::memcmp(stated, page.mHeader.data() + 22, 4) == 0) ? EPageRead::kRead
-                                                                   : EPageRead::kBadChecksum;
+    if (std::memcmp(stated, page.mHeader.data() + 22, 4) != 0)
+        return EPageRead::kBadChecksum;
+    return (page.mHeader[4] != 0) ? EPageRead::kOtherVersion : EPageRead::kRead;
 }
 
 // Where the next page whose checksum is right begins from the offset on, within the reach of the longest
