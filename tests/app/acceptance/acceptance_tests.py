@@ -124,8 +124,14 @@ class KeyboardRun(unittest.TestCase):
         # Their first page is the audio format's: past the preset pop-up, the preset actions and the
         # pages' tab bar the keyboard reaches its file type pop-up.
         s.keys(main, *(['Tab'] * 4))
-        # The menu opens on WAVE; FLAC is five entries above it.
-        s.keys(main, 'space', 'Up', 'Up', 'Up', 'Up', 'Up', 'Return')
+        # The menu opens on WAVE; FLAC is five entries above it. Keys sent before the menu is shown would
+        # reach the pop-up button beneath it instead: the menu is awaited first, and so is its closing.
+        before = s.grab()
+        s.keys(main, 'space')
+        s.settled(before, 'the file type menu')
+        before = s.grab()
+        s.keys(main, 'Up', 'Up', 'Up', 'Up', 'Up', 'Return')
+        s.settled(before, 'the choice of FLAC')
         s.screenshot('flac-chosen')
         # Back to the pages' tab bar, to the general page, then past its two radio buttons, the path of
         # the folder it offers (the new home folder has neither a desktop nor a music folder: the home
