@@ -18,7 +18,6 @@ namespace {
 // How long a control operation waits for the render callback to come out before it gives up on the ring.
 // A render takes microseconds; only a stuck device thread takes longer.
 constexpr auto kRenderWaitLimit = std::chrono::seconds(1);
-constexpr Float32 kPreRollSeconds = 0.1f;
 
 enum PlayState : UInt32 {
     kPlayStateStopped = 0,
@@ -84,6 +83,19 @@ struct CCoreAudioPlayerOutputUnit::SInternals
 };
 
 namespace {
+
+// Posts a change of the reader's state, after the controls posted before it; with flush the ring is emptied
+// first.
+void sPostState(CCoreAudioPlayerReaderThread* reader, CCoreAudioPlayerReaderThread::State state, bool flush)
+{
+    if (reader == nullptr)
+        return;
+    CCoreAudioPlayerReaderThread::SControl control;
+    control.mKind = CCoreAudioPlayerReaderThread::SControl::kState;
+    control.mState = state;
+    control.mFlush = flush;
+    reader->post(control, flush);
+}
 
 void sSilence(platform::SAudioBufferList& ioData, UInt32& ioActionFlags)
 {
@@ -362,8 +374,11 @@ ResultCode CCoreAudioPlayerOutputUnit::setPlayRange(const CTimeInfo& start, cons
     if (internals.mReader != nullptr) {
         SInt64 startSamples = sSamplesAt(start, internals.mSampleRate);
         internals.mRender.mRangeStart.store(startSamples);
-        std::lock_guard<std::mutex> lock(internals.mReader->getChainLock());
-        internals.mReader->setRange(startSamples, startSamples + sSamplesAt(duration, internals.mSampleRate));
+        CCoreAudioPlayerReaderThread::SControl range;
+        range.mKind = CCoreAudioPlayerReaderThread::SControl::kRange;
+        range.mStart = startSamples;
+        range.mEnd = startSamples + sSamplesAt(duration, internals.mSampleRate);
+        internals.mReader->post(range, false);
     }
     return setPlaybackHead(start, preRoll);
 }
@@ -376,30 +391,14 @@ ResultCode CCoreAudioPlayerOutputUnit::setPlaybackHead(const CTimeInfo& position
     render.mEndReached.store(false);
     if (internals.mReader == nullptr)
         return kNoError;
-
-    CCoreAudioPlayerReaderThread& reader = *internals.mReader;
-    std::lock_guard<std::mutex> lock(reader.getChainLock());
-    reset();
-    render.mPlayState.store(kPlayStatePaused);
-    bool claimed = claimRing();
-    if (claimed)
-        AudioRingBufferFlush(render.mRing);
-    reader.setState(CCoreAudioPlayerReaderThread::kStateIdle);
-
-    CTimeInfo seekTo = position;
-    if (preRoll) {
-        Float32 rangeEnd = Float32(reader.getRangeEndSamples()) / internals.mSampleRate;
-        if (seekTo.getSecondCount() + kPreRollSeconds > rangeEnd)
-            seekTo = CTimeInfo(rangeEnd - kPreRollSeconds);
-    }
-    reader.seek(seekTo);
-    if (preRoll) {
-        if (claimed)
-            (void)reader.readAhead(kPreRollSeconds);
-        render.mPlayState.store(kPlayStatePlaying);
-    }
-    if (claimed)
-        releaseRing();
+    // Played or paused from here on, as the seek asks; the callback renders silence until the reader has
+    // made the seek, so nothing from before it plays.
+    render.mPlayState.store(preRoll ? kPlayStatePlaying : kPlayStatePaused);
+    CCoreAudioPlayerReaderThread::SControl seek;
+    seek.mKind = CCoreAudioPlayerReaderThread::SControl::kSeek;
+    seek.mPosition = position;
+    seek.mPreRoll = preRoll;
+    internals.mReader->post(seek, true);
     return kNoError;
 }
 
@@ -421,10 +420,7 @@ ResultCode CCoreAudioPlayerOutputUnit::startPlaying(bool startPaused)
     }
     internals.mStarted = true;
     internals.mRender.mPlayState.store(startPaused ? kPlayStatePaused : kPlayStatePlaying);
-    if (internals.mReader != nullptr) {
-        internals.mReader->setState(CCoreAudioPlayerReaderThread::kStateFill);
-        internals.mReader->wake();
-    }
+    sPostState(internals.mReader.get(), CCoreAudioPlayerReaderThread::kStateFill, false);
     return kNoError;
 }
 
@@ -457,17 +453,8 @@ ResultCode CCoreAudioPlayerOutputUnit::beginScrub()
     SInternals& internals = *mInternals;
     SCoreAudioPlayerRenderState& render = internals.mRender;
     internals.mSavedPlayState = render.mPlayState.load();
-    render.mPlayState.store(kPlayStatePaused);
-    if (internals.mReader != nullptr) {
-        // The reader is kept from the ring while it is emptied; the flush the reader would make itself is
-        // made here, so that a device that stopped calling can't keep the caller waiting.
-        std::lock_guard<std::mutex> lock(internals.mReader->getChainLock());
-        if (claimRing()) {
-            AudioRingBufferFlush(render.mRing);
-            releaseRing();
-        }
-        internals.mReader->setState(CCoreAudioPlayerReaderThread::kStateIdle);
-    }
+    // The reader empties the ring and stays idle; the callback renders silence until it has.
+    sPostState(internals.mReader.get(), CCoreAudioPlayerReaderThread::kStateIdle, true);
     render.mPlayState.store(kPlayStatePlaying);
     return kNoError;
 }
@@ -476,10 +463,7 @@ ResultCode CCoreAudioPlayerOutputUnit::endScrub()
 {
     SInternals& internals = *mInternals;
     internals.mRender.mPlayState.store(internals.mSavedPlayState);
-    if (internals.mReader != nullptr) {
-        internals.mReader->setState(CCoreAudioPlayerReaderThread::kStateFill);
-        internals.mReader->wake();
-    }
+    sPostState(internals.mReader.get(), CCoreAudioPlayerReaderThread::kStateFill, false);
     return kNoError;
 }
 

@@ -15,6 +15,8 @@ namespace {
 constexpr UInt32 kInitialSliceFrames = 16384;
 // The precedence the reader asks for within the fixed-priority policy.
 constexpr int kReaderPriority = 63;
+// What a pre-rolled seek reads at once, and plays.
+constexpr Float32 kPreRollSeconds = 0.1f;
 
 SInt64 sSamplesAt(const CTimeInfo& time, Float32 rate)
 {
@@ -71,21 +73,86 @@ void CCoreAudioPlayerReaderThread::doWork()
 {
     raisePriority();
     while (!shouldStop()) {
+        runControls();
         ResultCode result = kNoRoom;
-        {
-            std::lock_guard<std::mutex> lock(mChainLock);
-            State state = getState();
-            if (state == kStateFlushRequested) {
-                AudioRingBufferFlush(mRing);
-                setState(kStateIdle);
-            } else if (state == kStateFill) {
-                result = readAhead(0);
-            }
+        State state = getState();
+        if (state == kStateFlushRequested) {
+            AudioRingBufferFlush(mRing);
+            setState(kStateIdle);
+        } else if (state == kStateFill) {
+            result = readAhead(0);
         }
         if (result == kNoError)
             continue;
-        // The render callback wakes the reader at every render; the timeout only lets a stop through.
+        // The render callback wakes the reader at every render, a control at every post; the timeout only
+        // lets a stop through.
         (void)mWakeUp.try_acquire_for(std::chrono::milliseconds(20));
+    }
+}
+
+void CCoreAudioPlayerReaderThread::post(const SControl& control, bool claimRing)
+{
+    {
+        std::lock_guard<std::mutex> lock(mControlLock);
+        // The claim waits for a render in progress to come out (microseconds), never for the reader.
+        if (claimRing && !mRingClaimed)
+            mRingClaimed = mUnit->claimRing();
+        mControls.push_back(control);
+    }
+    wake();
+}
+
+void CCoreAudioPlayerReaderThread::runControls()
+{
+    for (;;) {
+        std::deque<SControl> controls;
+        bool ringClaimed = false;
+        {
+            std::lock_guard<std::mutex> lock(mControlLock);
+            if (mControls.empty()) {
+                // Every control posted so far has been carried out: what the ring holds now is what plays.
+                if (mRingClaimed) {
+                    mRingClaimed = false;
+                    mUnit->releaseRing();
+                }
+                return;
+            }
+            controls.swap(mControls);
+            ringClaimed = mRingClaimed;
+        }
+        for (const SControl& control : controls) {
+            switch (control.mKind) {
+            case SControl::kRange:
+                setRange(control.mStart, control.mEnd);
+                break;
+            case SControl::kSeek:
+                mUnit->reset();
+                // Without the ring (a render that never came out) nothing is flushed or read ahead: the
+                // callback might still be reading it.
+                if (ringClaimed)
+                    AudioRingBufferFlush(mRing);
+                setState(kStateIdle);
+                if (control.mPreRoll) {
+                    // The pre-roll plays whole, ending no later than the range.
+                    const Float32 rate = Float32(mFormat.mSampleRate);
+                    CTimeInfo seekTo = control.mPosition;
+                    const Float32 rangeEnd = Float32(mRangeEnd) / rate;
+                    if (seekTo.getSecondCount() + kPreRollSeconds > rangeEnd)
+                        seekTo = CTimeInfo(rangeEnd - kPreRollSeconds);
+                    seek(seekTo);
+                    if (ringClaimed)
+                        (void)readAhead(kPreRollSeconds);
+                } else {
+                    seek(control.mPosition);
+                }
+                break;
+            case SControl::kState:
+                if (control.mFlush && ringClaimed)
+                    AudioRingBufferFlush(mRing);
+                setState(control.mState);
+                break;
+            }
+        }
     }
 }
 

@@ -153,6 +153,46 @@ TEST(CoreAudioPlayerOutputUnit, APreRolledSeekNearTheEndStartsATenthOfASecondBef
     EXPECT_EQ(capture.getDataFrames(), sCounting(19200, 4800));
 }
 
+TEST(CoreAudioPlayerOutputUnit, SeeksAndScrubsNeverWaitForAReadAndOnlyTheLastSeekPlays)
+{
+    constexpr SInt64 kFrames = 96000; // 2 s
+    SCapture capture;
+    CCountingSource* source = nullptr;
+    std::unique_ptr<CCoreAudioPlayerOutputUnit> player = makePlayer(kFrames, &source);
+    ASSERT_EQ(player->startPlaying(false), kNoError);
+    ASSERT_TRUE(testwait::waitUntil([&] { return capture.getDataFrames().size() >= 2000; }));
+
+    // The read from the clicked place takes as long as the file's walk: the controls that follow return
+    // while it lasts. Were one to wait for it, the watchdog ends the read after the hang limit and the test
+    // fails, rather than hanging.
+    source->mHoldSeeks.store(true);
+    std::atomic<bool> controlsReturned{false};
+    std::thread watchdog([&] {
+        if (!testwait::waitUntil([&] { return controlsReturned.load(); }))
+            source->mHoldSeeks.store(false);
+    });
+    ASSERT_EQ(player->setPlaybackHead(seconds(1.0f), true), kNoError);
+    const size_t afterFirstSeek = capture.mFrames.load();
+    EXPECT_TRUE(testwait::waitUntil([&] { return source->mHeldSeeks.load() >= 1; }));
+    EXPECT_EQ(player->beginScrub(), kNoError);
+    EXPECT_EQ(player->setPlaybackHead(seconds(0.5f), true), kNoError);
+    EXPECT_EQ(player->endScrub(), kNoError);
+    const bool stillHeld = source->mHoldSeeks.load();
+    controlsReturned.store(true);
+    source->mHoldSeeks.store(false);
+    watchdog.join();
+    EXPECT_TRUE(stillHeld) << "a control waited for the held read";
+    CTimeInfo head;
+    EXPECT_EQ(player->getPlaybackHead(head), kNoError);
+    EXPECT_EQ(head.getSampleCount(), 24000);
+
+    // Nothing played while the seeks were pending; then the last seek's place, and on from there.
+    ASSERT_TRUE(testwait::waitUntil([&] { return capture.getDataFrames(afterFirstSeek).size() >= 9600; }));
+    std::vector<SInt64> frames = capture.getDataFrames(afterFirstSeek);
+    frames.resize(9600);
+    EXPECT_EQ(frames, sCounting(24000, 9600));
+}
+
 TEST(CoreAudioPlayerOutputUnit, PausedRendersSilenceAndStillConsumesThePreviousRead)
 {
     constexpr SInt64 kFrames = 24000;

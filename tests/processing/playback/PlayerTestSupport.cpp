@@ -43,6 +43,11 @@ ResultCode CCountingSource::readAudioData(UInt32, CAudioDataArray* buffers, STim
         CTimeInfo time = request.mTime;
         time.setSampleRate(kRate);
         mPosition = time.getSampleCount();
+        if (mHoldSeeks.load()) {
+            mHeldSeeks.fetch_add(1);
+            while (mHoldSeeks.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     CAudioData* buffer = buffers->getAudioData(0);
     SInt64 frames = std::min<SInt64>(buffer->getCapacity() / 8, mFrames - mPosition);

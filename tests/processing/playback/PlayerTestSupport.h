@@ -6,6 +6,8 @@
 #include "processing/playback/CCoreAudioPlayerOutputUnit.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -27,6 +29,10 @@ public:
     void logInstance(UInt32 trackKind, UInt32 track, UInt32 indent) override;
 
     std::atomic<UInt32> mResets{0};
+    // While set, a read that seeks waits (a first read from a position that walks a whole file on a share);
+    // each such read counts itself on entering.
+    std::atomic<bool> mHoldSeeks{false};
+    std::atomic<UInt32> mHeldSeeks{0};
 
 private:
     SInt64 mFrames;
