@@ -99,24 +99,27 @@ void CFLACAudioCodec::updateStreamMap(const std::function<void(SFLACStreamMap&)>
         keepFLACStreamMap(*mRecord->mMapIdentity, mRecord->mOggContainer, std::move(map));
 }
 
-void CFLACAudioCodec::walkStreamFrames()
+void CFLACAudioCodec::walkStreamFrames(bool proveBySeekTable)
 {
     // Another reader of the file (a window's, a conversion's) may have walked it since this one took its
     // map: the file is walked once a run.
     if (mRecord->mMapIdentity)
         if (std::shared_ptr<const SFLACStreamMap> kept = findFLACStreamMap(*mRecord->mMapIdentity, false);
-            kept && kept->mLayout && kept->mLayout->mFramesWalked) {
+            kept && kept->mLayout &&
+            (kept->mLayout->mFramesWalked || (proveBySeekTable && kept->mLayout->mNumbersProven))) {
             mRecord->mMap = std::move(kept);
             return;
         }
     const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
         return readStreamBytesAt(offset, buffer, size);
     };
-    std::optional<SFLACHeaderLayout> layout = readFLACHeaderLayout(readAt, getStreamLength(), true, true);
-    // A walk that could not be made is not tried again: the read goes on as the numbers say.
+    std::optional<SFLACHeaderLayout> layout =
+        readFLACHeaderLayout(readAt, getStreamLength(), true, true, proveBySeekTable);
+    // A walk that could not be made is not tried again: the read goes on as the numbers say. Numbers the
+    // seek table proved need no walk; a read that meets a jump all the same walks then.
     if (!layout)
         layout = getStreamMap().mLayout;
-    if (layout)
+    if (layout && !(proveBySeekTable && layout->mNumbersProven))
         layout->mFramesWalked = true;
     updateStreamMap([&layout](SFLACStreamMap& map) { map.mLayout = std::move(layout); });
 }
@@ -362,7 +365,7 @@ ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& p
     // stream's length is then the walk's (the next identification of the file states it).
     const UInt64 resumeAt = *mRecord->mDecoder->mResumeAfterWalk;
     const Float32 sampleRate = mRecord->mDecoder->mSampleRate;
-    walkStreamFrames();
+    walkStreamFrames(mRecord->mDecoder->mMayProveBySeekTable);
     mRecord->mDecoder.reset();
     return decodeBlock(data, {SAudioReadPosition::kModeSeek,
                               CTimeInfo(CTimeInfo::kFormatSamples, SInt64(resumeAt), sampleRate)});
@@ -413,6 +416,7 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         if (!mRecord->mOggContainer && decoder.mLayout && !decoder.mLayout->mNumbersProven &&
             !decoder.mLayout->mFramesWalked && (target != 0) && (target != decoder.mPosition)) {
             decoder.mResumeAfterWalk = target;
+            decoder.mMayProveBySeekTable = true;
             result = makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
         } else if (decoder.mTimeline.isPastEnd(target)) {
             decoder.mPosition = decoder.mTimeline.mFrameCount;

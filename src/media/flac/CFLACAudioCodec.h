@@ -131,8 +131,9 @@ private:
     // those before them that no walk placed (SDecoder::mResumeAfterWalk).
     [[nodiscard]] ResultCode decodeBlock(CAudioData* data, const SAudioReadPosition& position);
     // Walks every frame of a native stream, whatever the cheap checks of its numbers said, into the map kept
-    // for the file.
-    void walkStreamFrames();
+    // for the file; or, with proveBySeekTable (a read only asked for a position the numbers weren't proven
+    // to place), where the stream's seek table proves them, checks the table's points instead.
+    void walkStreamFrames(bool proveBySeekTable);
     [[nodiscard]] ResultCode openDecoder(SDecoder& decoder, bool readComments);
     // A libFLAC decoder on the stream from where it stands, through the header blocks; libFLAC reads the
     // comment block when asked to respond to it.

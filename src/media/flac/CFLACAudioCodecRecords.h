@@ -109,6 +109,9 @@ struct CFLACAudioCodec::SDecoder
     // in the same encode, ending where STREAMINFO's total does): the frames are walked then, and the read
     // goes on from there by the walk's map.
     std::optional<UInt64> mResumeAfterWalk;
+    // Whether that read only asked for a position in a stream whose numbers identification couldn't prove,
+    // having met no jump: the stream's seek table may prove them instead of a walk.
+    bool mMayProveBySeekTable = false;
 
     // The stream as libFLAC is given it, without the bytes the walk skipped, and the other way round.
     UInt64 toStreamOffset(UInt64 offset) const

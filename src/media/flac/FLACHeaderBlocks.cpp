@@ -1,6 +1,7 @@
 #include "media/flac/FLACHeaderBlocks.h"
 
 #include "media/flac/FLACFrameWalk.h"
+#include "media/flac/FLACSeekTableProof.h"
 
 #include <algorithm>
 #include <array>
@@ -15,6 +16,7 @@ constexpr UInt8 kLastBlockFlag = 0x80;
 constexpr UInt8 kStreamInfoType = 0;
 constexpr UInt8 kPaddingType = 1;
 constexpr UInt8 kStreamInfoLength = 34;
+constexpr UInt8 kSeekTableType = 3;
 constexpr UInt8 kVorbisCommentType = 4;
 // The type no block may have: its header byte would begin a frame's sync code.
 constexpr UInt8 kInvalidBlockType = 127;
@@ -243,8 +245,27 @@ bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength)
     return (offset + 4 <= streamLength) && readAt(offset, marker, 4) && (std::memcmp(marker, "fLaC", 4) == 0);
 }
 
+namespace {
+
+// Whether the seek table whose contents lie at the offset, of the length, proves the numbers
+// (FLACSeekTableProof.h).
+bool sSeekTableProves(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 frameOffset,
+                      std::pair<UInt64, UInt64> table, UInt64 firstSample, UInt64 endSample,
+                      std::span<const UInt8> streamInfo, const SFLACFrameBounds& bounds)
+{
+    constexpr UInt64 kLongestTable = UInt64(8192) * 18;
+    if ((table.second == 0) || (table.second > kLongestTable))
+        return false;
+    std::vector<UInt8> contents(size_t(table.second));
+    return readAt(table.first, contents.data(), UInt32(contents.size())) &&
+           isFLACNumberingProvedBySeekTable(readAt, streamLength, frameOffset, contents, firstSample, endSample,
+                                            streamInfo, bounds);
+}
+
+} // namespace
+
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& streamReadAt, UInt64 streamLength,
-                                                      bool readComments, bool walkFrames)
+                                                      bool readComments, bool walkFrames, bool proveBySeekTable)
 {
     const FLACReadAtProc readAt = makeFLACBlockReads(streamReadAt, streamLength);
     UInt64 offset = sMarkerOffset(readAt, streamLength);
@@ -270,6 +291,8 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
     std::optional<std::vector<UInt8>> comments;
     // Where the block first marked as the last ends.
     UInt64 markEnd = 0;
+    // The first seek table's contents, offset and length, among the blocks before the mark.
+    std::optional<std::pair<UInt64, UInt64>> seekTable;
     // The layout of a header that ends where the first frame begins, at the offset.
     auto finishAt = [&](UInt64 frameOffset) {
         SFLACHeaderLayout layout = tally.finish(frameOffset);
@@ -303,11 +326,16 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
         // tell which.
         const UInt64 stated = (UInt64(streamInfo[13] & 0x0F) << 32) | (UInt64(streamInfo[14]) << 24) |
                               (UInt64(streamInfo[15]) << 16) | (UInt64(streamInfo[16]) << 8) | streamInfo[17];
-        const EFLACNumbering numbering =
-            walkFrames
-                ? EFLACNumbering::kWalk
-                : checkFLACNumbering(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
-                                     layout.mEndSample, stated, streamInfo, bounds);
+        // Asked to walk a stream the looks couldn't prove (a read from a position in it), its seek table may
+        // prove the numbers for a frame's read a point, where the walk reads every frame.
+        EFLACNumbering numbering = EFLACNumbering::kWalk;
+        if (!walkFrames)
+            numbering = checkFLACNumbering(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
+                                           layout.mEndSample, stated, streamInfo, bounds);
+        else if (proveBySeekTable && seekTable && layout.mEndSample && (*layout.mEndSample == stated) &&
+                 sSeekTableProves(readAt, streamLength, frameOffset, *seekTable, layout.mFirstSample.value_or(0),
+                                  *layout.mEndSample, streamInfo, bounds))
+            numbering = EFLACNumbering::kInSequence;
         if (numbering == EFLACNumbering::kWalk) {
             layout.mFramesWalked = true;
             if (std::optional<UInt64> samples =
@@ -372,6 +400,8 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
             comments = std::move(contents);
         }
         const bool marked = tally.isMarkedLast();
+        if ((type == kSeekTableType) && !marked && !seekTable)
+            seekTable = std::pair(offset + 4, length);
         tally.take(bytes[0], offset);
         if (!marked && tally.isMarkedLast())
             markEnd = end;

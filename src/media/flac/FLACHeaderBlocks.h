@@ -171,9 +171,12 @@ bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);
 // the bytes are no native FLAC header whose blocks lead to a frame: libFLAC alone decides then. The frames
 // are walked where a few of them and the stream's end don't show them numbered up to STREAMINFO's total, or
 // where the stream is no longer than those few looks would read; walkFrames walks them whatever those show
-// (a read met a frame numbered past the one before it, which they didn't foresee).
+// (a read met a frame numbered past the one before it, which they didn't foresee). With proveBySeekTable
+// as well (the looks could neither trust the numbers nor find a jump), a seek table whose points find the
+// frames numbered as it says proves the numbers instead (FLACSeekTableProof.h), and nothing is walked.
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                      bool readComments, bool walkFrames = false);
+                                                      bool readComments, bool walkFrames = false,
+                                                      bool proveBySeekTable = false);
 
 // What a frame's header says, its CRC-8 right.
 struct SFLACFrameHeader

@@ -609,3 +609,58 @@ TEST_F(FLACStreamMapReads, AFileWrittenOverWithinTheTickOfItsWalkIsWalkedAnew)
     ASSERT_LE(size_t(position) * 4 + block.size(), wholeAfter.size());
     EXPECT_TRUE(std::equal(block.begin(), block.end(), wholeAfter.begin() + position * 4));
 }
+
+// A stretch of silence makes STREAMINFO's smallest frame a few bytes, and identification's looks prove no
+// number. flac writes a seek table: a file whose frames stand at its points, numbered as they say, is read
+// from a position by its numbers, for a frame's read a point. ffmpeg writes none; and a join made from the
+// file keeps the table while the frames after the join move: both are walked by their first read from a
+// position. Every read delivers what the whole read has there.
+TEST_F(FLACStreamMapReads, AStreamTheLooksCantProveIsReadByItsSeekTableWhereItsFramesStandAtItsPoints)
+{
+    ASSERT_TRUE(sRun("sox -R -n -r 44100 -c 2 -b 16 '" + pathOf("quiet.wav") +
+                     "' synth 20 pinknoise vol 0.5 pad 0 1"));
+    ASSERT_TRUE(sRun("flac -s -f -o '" + pathOf("quiet.flac") + "' '" + pathOf("quiet.wav") + "'"));
+    ASSERT_TRUE(
+        sRun("ffmpeg -v error -y -i '" + pathOf("quiet.wav") + "' '" + pathOf("quiet-ffmpeg.flac") + "'"));
+    const std::vector<UInt8> intact = sReadFile(pathOf("quiet.flac"));
+    // Frames 60 to 119 (about 5.6 s to 11.1 s) taken out: the frames after them are numbered forward past
+    // that audio, to the total STREAMINFO still states.
+    const size_t cutFrom = sFrameNumbered(intact, 60);
+    const size_t cutTo = sFrameNumbered(intact, 120);
+    ASSERT_GT(cutFrom, 0u);
+    ASSERT_GT(cutTo, cutFrom);
+    std::vector<UInt8> spliced(intact.begin(), intact.begin() + ptrdiff_t(cutFrom));
+    spliced.insert(spliced.end(), intact.begin() + ptrdiff_t(cutTo), intact.end());
+
+    struct SCase
+    {
+        const char* mName;
+        std::vector<UInt8> mFile;
+        bool mWalked;
+    };
+    const SCase cases[] = {
+        {"flac's encode, its table's points on its frames", intact, false},
+        {"ffmpeg's encode, no table", sReadFile(pathOf("quiet-ffmpeg.flac")), true},
+        {"frames taken out, the table kept", spliced, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        const std::vector<UInt8> whole = sMapTestWholeRead(c.mFile);
+        const SAudioStreamIdentity identity = sMapTestIdentity(c.mFile);
+        const SMapTestIdentified identified = sMapTestIdentify(c.mFile, identity);
+        EXPECT_LE(identified.mBytesRead, 1000000u) << identified.mBytesRead << " bytes of " << c.mFile.size();
+        for (const SInt64 position : {SInt64(8 * 44100 + 17), SInt64(3 * 44100 + 5)}) {
+            SCOPED_TRACE(position);
+            UInt64 bytesRead = 0;
+            const std::vector<UInt8> block = sMapTestReadAt(c.mFile, identity, position, bytesRead);
+            ASSERT_FALSE(block.empty());
+            ASSERT_LE(size_t(position) * 4 + block.size(), whole.size());
+            EXPECT_TRUE(std::equal(block.begin(), block.end(), whole.begin() + position * 4));
+            // The first read walks, or checks the table's points; the second neither.
+            if (c.mWalked && (position == 8 * 44100 + 17))
+                EXPECT_GE(bytesRead, c.mFile.size() * 9 / 10);
+            else
+                EXPECT_LE(bytesRead, c.mFile.size() / 4) << bytesRead << " bytes of " << c.mFile.size();
+        }
+    }
+}
