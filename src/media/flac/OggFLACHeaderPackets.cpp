@@ -286,6 +286,18 @@ std::optional<SFLACHeaderLayout> sRepairStreamInfoAlone(const FLACReadAtProc& re
     return layout;
 }
 
+// Whether a page numbered past the one before it, beginning with the stream's first frame, only runs ahead:
+// the page after it (at the offset) is of its stream and numbered before it (the page was renumbered, or
+// swapped with the next). libogg hands on both, and no page is missing.
+bool sRunsAheadAlone(const FLACReadAtProc& readAt, UInt64 streamLength, const SPage& page, UInt64 next)
+{
+    if (((page.mFlags & kContinuedPacket) != 0) || !sIsFrameSync(page.mBody))
+        return false;
+    SPage after;
+    return (sReadPage(readAt, streamLength, next, after) == EPageRead::kRead) && (after.mSerial == page.mSerial) &&
+           (after.mSequence < page.mSequence);
+}
+
 std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt64 streamLength,
                                              bool readComments, bool& partsPossible)
 {
@@ -412,7 +424,7 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             continue;
         } else if (page.mSequence <= sequence) {
             return std::nullopt;
-        } else if (page.mSequence != sequence + 1) {
+        } else if ((page.mSequence != sequence + 1) && !sRunsAheadAlone(readAt, streamLength, page, offset)) {
             losePage("is missing before byte " + std::to_string(pageOffset));
         }
         sequence = page.mSequence;

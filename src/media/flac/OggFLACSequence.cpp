@@ -70,7 +70,12 @@ public:
     // The page at the offset, as libogg gives it up (its checksum right, of version 0).
     void take(const ogg_page& page, UInt64 offset);
     // Bytes libogg passed over: a page that failed its checksum, or bytes that are no page.
-    void takeLoss() { mLossPending = true; }
+    void takeLoss()
+    {
+        mLossPending = true;
+        if (mRunAhead)
+            mRunAhead->mLossSince = true;
+    }
     // Where the read ends when a later stream is not read.
     std::optional<UInt64> getStop() const { return mStop; }
     std::optional<SOggFLACParts> finish();
@@ -80,6 +85,8 @@ private:
     void takePacketHead(UInt64 pageOffset, bool firstOnPage);
     // Frames were lost before the next one: the packet under way is lost with them, as libogg loses it.
     void lose();
+    // The page that ran ahead of the run lost nothing: its first frame follows the frame before it.
+    void forgiveRunAhead();
 
     bool mFailed = false;
     std::optional<UInt32> mFirstSerial;
@@ -103,6 +110,16 @@ private:
     UInt64 mPacketPage = 0;
     bool mPacketFirstOnPage = false;
     std::optional<SStreamUnit> mPacketFrame;
+    // A page of the first stream numbered past the run, beginning a packet: its number, the index its first
+    // frame takes among the frames, and whether bytes were lost after it. Pages are missing before it unless
+    // the page after it is numbered before it.
+    struct SRunAhead
+    {
+        UInt32 mSequence = 0;
+        size_t mFirstFrame = 0;
+        bool mLossSince = false;
+    };
+    std::optional<SRunAhead> mRunAhead;
     // Whether pages were lost since the last frame, and whether the next frame begins a chained stream.
     bool mLossPending = false;
     bool mLinkBegun = false;
@@ -119,6 +136,16 @@ void CPartsWalk::lose()
     mLossPending = true;
     mInPacket = false;
     mPacketFrame.reset();
+}
+
+void CPartsWalk::forgiveRunAhead()
+{
+    if (mRunAhead->mFirstFrame < mFrames.size())
+        mFrames[mRunAhead->mFirstFrame].mAfterLoss = false;
+    else if (mPacketFrame)
+        mPacketFrame->mAfterLoss = false;
+    else
+        mLossPending = false;
 }
 
 void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
@@ -192,19 +219,44 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
     }
     if (serial != mSerial)
         return;
-    // Pages missing before this one (or failing their checksum): libogg loses the packet under way with
-    // them, and the rest of it on this page. The header's pages are the header walk's to get past.
-    if (sequence != mNextSequence) {
-        if ((sequence < mNextSequence) || mInHeader) {
+    const bool laterLink = mLink > 1;
+    const bool continued = (flags & kContinuedPacket) != 0;
+    // libogg hands on every page whatever its number, losing only a packet under way where the numbers
+    // don't follow: at a page that begins a packet, in the first stream, they tell nothing of the audio.
+    const bool beginsPacket =
+        !continued && !mInPacket && !laterLink &&
+        (!mInHeader || sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
+    if (mRunAhead && (sequence != mRunAhead->mSequence + 1)) {
+        // The page numbered past the run is followed by one numbered before it: it was renumbered, or pages
+        // were swapped, and no page is missing.
+        if ((sequence < mRunAhead->mSequence) && !mRunAhead->mLossSince)
+            forgiveRunAhead();
+    }
+    mRunAhead.reset();
+    UInt32 pagesLost = 0;
+    if (sequence < mNextSequence) {
+        // Numbered before the run (pages swapped, a page repeated or renumbered): read where it stands, as
+        // libogg and ffmpeg read it. Within a packet, or in the header, the walk can't follow libogg.
+        if (!beginsPacket) {
             mFailed = true;
             return;
         }
+    } else if (sequence > mNextSequence) {
+        // Pages missing before this one (or failing their checksum): libogg loses the packet under way with
+        // them, and the rest of it on this page. The header's pages are the header walk's to get past. At a
+        // page that begins a packet, the page after tells whether pages are missing or this one runs ahead.
+        if (mInHeader && !beginsPacket) {
+            mFailed = true;
+            return;
+        }
+        if (beginsPacket)
+            mRunAhead = SRunAhead{sequence, mFrames.size(), false};
         lose();
+        pagesLost = sequence - mNextSequence;
+        mNextSequence = sequence + 1;
+    } else {
+        mNextSequence = sequence + 1;
     }
-    const UInt32 pagesLost = sequence - mNextSequence;
-    mNextSequence = sequence + 1;
-    const bool laterLink = mLink > 1;
-    const bool continued = (flags & kContinuedPacket) != 0;
     // A page that goes on with a packet none began (its start lost) gives that rest to no packet.
     bool passOver = continued && !mInPacket && mLossPending;
     if (!passOver && (continued != mInPacket)) {

@@ -518,6 +518,9 @@ SMake sCutsJoined(std::vector<std::pair<const char*, std::vector<std::string>>> 
 
 // An Ogg page of the file (counted from the first audio page) given one flaw, every checksum right.
 enum class EPageFlaw {
+    kSequenceChanged,
+    kSwappedWithTheNext,
+    kRepeated,
     kMarkedLast,
     kJunkBefore,
 };
@@ -530,7 +533,19 @@ SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
         if (index + 2 >= pages.size())
             return false;
         const auto [page, length] = pages[index];
+        const std::vector<UInt8> bytes(ogg.begin() + SInt64(page), ogg.begin() + SInt64(page + length));
         switch (flaw) {
+        case EPageFlaw::kSequenceChanged:
+            ogg[page + 18] = UInt8(ogg[page + 18] + 3);
+            rewriteOggChecksum(ogg, page, length);
+            return true;
+        case EPageFlaw::kSwappedWithTheNext:
+            std::rotate(ogg.begin() + SInt64(page), ogg.begin() + SInt64(page + length),
+                        ogg.begin() + SInt64(pages[index + 1].first + pages[index + 1].second));
+            return true;
+        case EPageFlaw::kRepeated:
+            ogg.insert(ogg.begin() + SInt64(page + length), bytes.begin(), bytes.end());
+            return true;
         case EPageFlaw::kMarkedLast:
             ogg[page + 5] |= 4;
             rewriteOggChecksum(ogg, page, length);
@@ -1069,16 +1084,34 @@ std::vector<STimelineRow> sMakeTimelineRows()
     const SMake threeCuts = sCutsJoined({{"ffmpeg.oga", {"-t", "1.2"}},
                                          {"ffmpeg-second.oga", {"-ss", "0.2", "-t", "0.9"}},
                                          {"ffmpeg.oga", {"-ss", "2", "-t", "0.4"}}});
-    const std::pair<EPageFlaw, const char*> flaws[] = {
-        {EPageFlaw::kMarkedLast,
+    struct SFlaw
+    {
+        EPageFlaw mFlaw;
+        // The page, counted from the first audio page.
+        size_t mPage;
+        const char* mWords;
+    };
+    const SFlaw flaws[] = {
+        {EPageFlaw::kSequenceChanged, 0,
+         "joined by ffmpeg -f concat -c copy, the first audio page numbered three on"},
+        {EPageFlaw::kSequenceChanged, 1,
+         "joined by ffmpeg -f concat -c copy, the second audio page numbered three on"},
+        {EPageFlaw::kSwappedWithTheNext, 0,
+         "joined by ffmpeg -f concat -c copy, the first two audio pages swapped"},
+        {EPageFlaw::kSwappedWithTheNext, 1,
+         "joined by ffmpeg -f concat -c copy, the second and third audio pages swapped"},
+        {EPageFlaw::kRepeated, 0, "joined by ffmpeg -f concat -c copy, the first audio page repeated"},
+        {EPageFlaw::kRepeated, 1, "joined by ffmpeg -f concat -c copy, the second audio page repeated"},
+        {EPageFlaw::kMarkedLast, 0,
          "joined by ffmpeg -f concat -c copy, a page of the first part marked as the stream's last"},
-        {EPageFlaw::kJunkBefore,
+        {EPageFlaw::kJunkBefore, 0,
          "joined by ffmpeg -f concat -c copy, bytes that are no page before a page of the first part"},
     };
-    for (const auto& [flawed, words] : flaws) {
-        add({sRow("Ogg FLAC", "ffmpeg, 0-1.2 s, 0.2-1.1 s of another, 2-2.4 s, cut by ffmpeg -c copy", words,
-                  [threeCuts, flaw = flawed](const std::string& folder, const std::string& path) {
-                      return threeCuts(folder, path) && sEditedInPlace(path, sOggPageFlawed(0, flaw));
+    for (const SFlaw& flawed : flaws) {
+        add({sRow("Ogg FLAC", "ffmpeg, 0-1.2 s, 0.2-1.1 s of another, 2-2.4 s, cut by ffmpeg -c copy",
+                  flawed.mWords, [threeCuts, flawed](const std::string& folder, const std::string& path) {
+                      return threeCuts(folder, path) &&
+                             sEditedInPlace(path, sOggPageFlawed(flawed.mPage, flawed.mFlaw));
                   })});
     }
     return rows;
