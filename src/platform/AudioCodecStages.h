@@ -92,6 +92,10 @@ private:
     const void* mFrameBases[kAudioConverterMaxChannels] = {};
     size_t mFramePosition = 0;
     size_t mFrameLength = 0;
+    // A frame of one channel in a stream of two (an MP3 whose frames change mode, or parts of one and two
+    // channels joined): its channel is played on both, at half the power each, as ffmpeg's conversion of the
+    // stream to its first frame's channels plays it.
+    bool mFrameSpreadOnTwo = false;
 
     // The packets the input procedure handed over, not sent to the decoder yet.
     SAudioBuffer mInputBuffer;

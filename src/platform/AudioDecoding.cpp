@@ -19,6 +19,7 @@ extern "C" {
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -511,6 +512,7 @@ SInt32 CDecoderSource::decodeNextPacketByChannel()
         mFrameBases[channel] = mChannelSamples[channel].data();
     mFramePosition = 0;
     mFrameLength = frames;
+    mFrameSpreadOnTwo = false;
     return kAudioConverterNoError;
 }
 
@@ -536,6 +538,7 @@ bool CDecoderSource::takeFrame()
         mFrameBases[b] = mFrame->extended_data[placed ? mChannelOrder[b] : b];
     mFramePosition = 0;
     mFrameLength = size_t(mFrame->nb_samples);
+    mFrameSpreadOnTwo = (channels == 1) && (mChannels == 2);
     return true;
 }
 
@@ -549,8 +552,11 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
     while (produced < maxFrames) {
         if (mFramePosition < mFrameLength) {
             size_t count = std::min<size_t>(mFrameLength - mFramePosition, maxFrames - produced);
-            mFrameReader.read(mFrameBases, mFramePosition, count, out + size_t(produced) * mChannels,
-                              mChannels);
+            double* frames = out + size_t(produced) * mChannels;
+            mFrameReader.read(mFrameBases, mFramePosition, count, frames, mChannels);
+            if (mFrameSpreadOnTwo)
+                for (size_t i = 0; i < count; i++)
+                    frames[2 * i] = frames[2 * i + 1] = frames[2 * i] * M_SQRT1_2;
             mFramePosition += count;
             produced += UInt32(count);
             continue;

@@ -209,9 +209,6 @@ struct CMPEGAudioFrameScanner::SInternals : mpegaudio::SWalk
     // are no frame, which end a part and start the next without ending the stream. The source is left
     // anywhere.
     UInt64 passTags(UInt64 position);
-    // Whether the Layer III frame whose header was taken, at the position, holds a VBR header's identifier;
-    // the source is left anywhere.
-    bool holdsVBRHeaderID(UInt64 position);
     // Whether the frame whose header was taken, at the position, begins a part: two more of its own kind and
     // channels follow it before the end of the source (one frame of another kind alone is damage). Its
     // header stays taken; the source is left anywhere.

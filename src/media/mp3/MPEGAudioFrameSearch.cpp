@@ -256,23 +256,6 @@ bool CMPEGAudioFrameScanner::SInternals::holdsOnlyZeros(UInt64 from, UInt64 to)
     return true;
 }
 
-bool CMPEGAudioFrameScanner::SInternals::holdsVBRHeaderID(UInt64 position)
-{
-    // "Xing" or "Info" after the side information (17 bytes for one channel of MPEG-1, 9 of MPEG-2), "VBRI"
-    // 32 bytes after the header.
-    if (layerOf(mHeader) != 1)
-        return false;
-    UInt8 bytes[4 + 32 + 4] = {};
-    CAudioData buffer(bytes, sizeof(bytes), 0, 0, 0);
-    if ((seekTo(position) != kNoError) || (read(&buffer) != kNoError) ||
-        (buffer.getUsedByteCount() < sizeof(bytes)))
-        return false;
-    const UInt32 offset = 4 + (isMPEG1(versionOf(mHeader)) ? (isSingleChannel(mHeader) ? 17 : 32)
-                                                           : (isSingleChannel(mHeader) ? 9 : 17));
-    const UInt32 id = readBE32(bytes + offset);
-    return (id == 'Xing') || (id == 'Info') || (readBE32(bytes + 36) == 'VBRI');
-}
-
 bool CMPEGAudioFrameScanner::SInternals::startsPartOfAnotherKind(UInt64 position)
 {
     const UInt32 first = mHeader;
@@ -330,14 +313,10 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findNextAudioFrame(bool afterFram
             return result;
         const UInt64 position = getPosition();
         const bool where = afterFrame && (position == expected);
-        const bool single = isSingleChannel(mHeader);
-        // Frames of one channel in a stream of two are its own (a passage of one channel), unless they begin
-        // a part of their own, as files joined by `cat` hold them: with a VBR header frame, or after bytes
-        // that are no frame (tags).
-        const bool ownPart =
-            !matchesFirstFrame(mHeader) || (mFirstSingleChannel && !single) ||
-            (!mFirstSingleChannel && single &&
-             (holdsVBRHeaderID(position) || (afterFrame && !where && !holdsOnlyZeros(expected, position))));
+        // Frames of one channel in a stream of two play on, whether a passage of one channel or a file of
+        // one joined by `cat` (the decoder plays its channel on both, as ffmpeg does); frames of two in a
+        // stream of one, or of another rate, begin a part the file's channels or rate can't hold.
+        const bool ownPart = !matchesFirstFrame(mHeader) || (mFirstSingleChannel && !isSingleChannel(mHeader));
         if (ownPart && startsPartOfAnotherKind(position)) {
             // The stream's audio ends where a part of another rate or other channels begins: the file's
             // rate and channels are the first frame's.

@@ -439,9 +439,10 @@ TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
 
 // A part of another rate, or of other channels, ends the frames a read hands out (the file's rate and
 // channels are the first frame's), while the stream states its samples at the first frame's rate, so that
-// the read that ends there is told as short. Frames of one channel in a stream of two are its own passage
-// unless they begin as an appended file does (a VBR header frame, or after a tag), and so is one frame of
-// another rate alone.
+// the read that ends there is told as short. Frames of one channel in a stream of two play on, however they
+// begin (an appended file's VBR header frame is handed out as ffmpeg hands it out, as a frame; the frame
+// after a tag is lost whole, as after any bytes that are no frame), and so does one frame of another rate
+// alone.
 TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
 {
     const UInt32 stereo = sHeader(3, 1, 9, 0), single = sHeader(3, 1, 9, 0, 0, 3), fast = sHeader(3, 1, 9, 1);
@@ -470,7 +471,7 @@ TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
              sAppend(bytes, sFrames(single, 3, 0x22));
              return bytes;
          }(),
-         5, 9 * 1152},
+         9, 9 * 1152},
         {"one channel after two and a tag",
          [&] {
              std::vector<UInt8> bytes = sFrames(stereo, 5);
@@ -478,7 +479,7 @@ TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
              sAppend(bytes, sFrames(single, 4, 0x22));
              return bytes;
          }(),
-         5, 9 * 1152},
+         8, 8 * 1152},
         {"two frames of two channels after one", joined(single, stereo, 2), 7, 7 * 1152},
     };
     for (const auto& c : cases) {
