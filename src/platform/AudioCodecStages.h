@@ -92,10 +92,12 @@ private:
     const void* mFrameBases[kAudioConverterMaxChannels] = {};
     size_t mFramePosition = 0;
     size_t mFrameLength = 0;
-    // A frame of one channel in a stream of two (an MP3 whose frames change mode, or parts of one and two
-    // channels joined): its channel is played on both, at half the power each, as ffmpeg's conversion of the
-    // stream to its first frame's channels plays it.
+    // A frame of one channel in a stream of two, or of two in a stream of one (an MP3 whose frames change
+    // mode, or parts of one and two channels joined): as ffmpeg's conversion of the stream to its first
+    // frame's channels plays it, one channel is played on both at half the power each, and two are mixed
+    // into one, each at half the power.
     bool mFrameSpreadOnTwo = false;
+    bool mFrameMixedIntoOne = false;
 
     // The packets the input procedure handed over, not sent to the decoder yet.
     SAudioBuffer mInputBuffer;

@@ -513,6 +513,7 @@ SInt32 CDecoderSource::decodeNextPacketByChannel()
     mFramePosition = 0;
     mFrameLength = frames;
     mFrameSpreadOnTwo = false;
+    mFrameMixedIntoOne = false;
     return kAudioConverterNoError;
 }
 
@@ -539,6 +540,7 @@ bool CDecoderSource::takeFrame()
     mFramePosition = 0;
     mFrameLength = size_t(mFrame->nb_samples);
     mFrameSpreadOnTwo = (channels == 1) && (mChannels == 2);
+    mFrameMixedIntoOne = (channels == 2) && (mChannels == 1);
     return true;
 }
 
@@ -553,7 +555,18 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
         if (mFramePosition < mFrameLength) {
             size_t count = std::min<size_t>(mFrameLength - mFramePosition, maxFrames - produced);
             double* frames = out + size_t(produced) * mChannels;
-            mFrameReader.read(mFrameBases, mFramePosition, count, frames, mChannels);
+            if (mFrameMixedIntoOne) {
+                double pair[2 * 256];
+                for (size_t done = 0; done < count;) {
+                    const size_t some = std::min<size_t>(count - done, 256);
+                    mFrameReader.read(mFrameBases, mFramePosition + done, some, pair, 2);
+                    for (size_t i = 0; i < some; i++)
+                        frames[done + i] = (pair[2 * i] + pair[2 * i + 1]) * M_SQRT1_2;
+                    done += some;
+                }
+            } else {
+                mFrameReader.read(mFrameBases, mFramePosition, count, frames, mChannels);
+            }
             if (mFrameSpreadOnTwo)
                 for (size_t i = 0; i < count; i++)
                     frames[2 * i] = frames[2 * i + 1] = frames[2 * i] * M_SQRT1_2;

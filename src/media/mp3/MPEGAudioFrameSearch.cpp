@@ -313,10 +313,10 @@ ResultCode CMPEGAudioFrameScanner::SInternals::findNextAudioFrame(bool afterFram
             return result;
         const UInt64 position = getPosition();
         const bool where = afterFrame && (position == expected);
-        // Frames of one channel in a stream of two play on, whether a passage of one channel or a file of
-        // one joined by `cat` (the decoder plays its channel on both, as ffmpeg does); frames of two in a
-        // stream of one, or of another rate, begin a part the file's channels or rate can't hold.
-        const bool ownPart = !matchesFirstFrame(mHeader) || (mFirstSingleChannel && !isSingleChannel(mHeader));
+        // Frames of one channel in a stream of two, or of two in a stream of one, play on, whether a passage
+        // or a file joined by `cat` (the decoder plays one channel on both, or mixes two into one, as ffmpeg
+        // does); frames of another rate begin a part the file's rate can't hold.
+        const bool ownPart = !matchesFirstFrame(mHeader);
         if (ownPart && startsPartOfAnotherKind(position)) {
             // The stream's audio ends where a part of another rate or other channels begins: the file's
             // rate and channels are the first frame's.

@@ -420,10 +420,10 @@ std::vector<SMPEGTimelineRow> sMP3TimelineRows()
         {"MP3 whose first frame lies far after its ID3v2 tag", kMP3, kJunkAfterTag},
         {"constant bit rate MP3 without a header whose first frame lies far after its ID3v2 tag",
          kMP3WithoutHeader, kJunkAfterTag},
-        // A part of one channel after two plays on both, as ffmpeg plays it; parts the file's channels or
-        // rate can't hold end the read, told.
+        // A part of one channel after two plays on both, and one of two after one mixed into it, as ffmpeg
+        // plays them; a part of another rate ends the read, told.
         {"MP3 joined by cat to one of one channel", kMP3, kCatJoinedMono},
-        {"MP3 of one channel joined by cat to one of two", kMP3, kCatJoinedAfterMono, -1, false, true, 1},
+        {"MP3 of one channel joined by cat to one of two", kMP3, kCatJoinedAfterMono, -1, false, false, 1},
         {"MP3 joined by cat to one at 48 kHz", kMP3, kCatJoinedOtherRate, -1, false, true},
         {"MP3 joined by cat to one at 48 kHz under a sixteenth of its size", kMP3,
          kCatJoinedShortestOtherRate, -1, false, true},

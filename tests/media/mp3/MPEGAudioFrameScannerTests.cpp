@@ -437,13 +437,13 @@ TEST(MPEGAudioFrameScanner, StreamsAppendedAfterTheStatedBytesAreCounted)
     }
 }
 
-// A part of another rate, or of other channels, ends the frames a read hands out (the file's rate and
-// channels are the first frame's), while the stream states its samples at the first frame's rate, so that
-// the read that ends there is told as short. Frames of one channel in a stream of two play on, however they
-// begin (an appended file's VBR header frame is handed out as ffmpeg hands it out, as a frame; the frame
-// after a tag is lost whole, as after any bytes that are no frame), and so does one frame of another rate
-// alone.
-TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
+// A part of another rate ends the frames a read hands out (the file's rate is the first frame's), while the
+// stream states its samples at the first frame's rate, so that the read that ends there is told as short.
+// Frames of one channel in a stream of two, or of two in a stream of one, play on however they begin (the
+// decoder gives them the stream's channels; an appended file's VBR header frame is handed out as ffmpeg
+// hands it out, as a frame; the frame after a tag is lost whole, as after any bytes that are no frame), and
+// so does one frame of another rate alone.
+TEST(MPEGAudioFrameScanner, APartOfAnotherRateEndsTheFramesReadAndPartsOfOtherChannelsPlayOn)
 {
     const UInt32 stereo = sHeader(3, 1, 9, 0), single = sHeader(3, 1, 9, 0, 0, 3), fast = sHeader(3, 1, 9, 1);
     auto joined = [](UInt32 first, UInt32 then, size_t count) {
@@ -459,7 +459,7 @@ TEST(MPEGAudioFrameScanner, APartOfAnotherRateOrMoreChannelsEndsTheFramesRead)
         UInt64 mSamples;
     } cases[] = {
         {"48 kHz after 44.1 kHz", joined(stereo, fast, 4), 5, 5 * 1152 + 4 * 1152 * 44100 / 48000},
-        {"two channels after one", joined(single, stereo, 4), 5, 9 * 1152},
+        {"two channels after one", joined(single, stereo, 4), 9, 9 * 1152},
         {"one channel after two", joined(stereo, single, 4), 9, 9 * 1152},
         {"one channel after two, an Info header frame first",
          [&] {
