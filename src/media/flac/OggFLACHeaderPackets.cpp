@@ -286,6 +286,13 @@ std::optional<SFLACHeaderLayout> sRepairStreamInfoAlone(const FLACReadAtProc& re
     return layout;
 }
 
+// Whether a page numbered back to the header's numbers begins the audio where a packet may begin: libogg
+// hands it on (a page renumbered, or one swapped with the next), and the audio begins on it.
+bool sBeginsAudioOutOfTurn(const SPage& page, bool inPacket)
+{
+    return !inPacket && ((page.mFlags & kContinuedPacket) == 0) && sIsFrameSync(page.mBody);
+}
+
 // Whether a page numbered past the one before it, beginning with the stream's first frame, only runs ahead:
 // the page after it (at the offset) is of its stream and numbered before it (the page was renumbered, or
 // swapped with the next). libogg hands on both, and no page is missing.
@@ -422,7 +429,7 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             serial = page.mSerial;
         } else if (page.mSerial != *serial) {
             continue;
-        } else if (page.mSequence <= sequence) {
+        } else if ((page.mSequence <= sequence) && !sBeginsAudioOutOfTurn(page, inPacket)) {
             return std::nullopt;
         } else if ((page.mSequence != sequence + 1) && !sRunsAheadAlone(readAt, streamLength, page, offset)) {
             losePage("is missing before byte " + std::to_string(pageOffset));

@@ -120,6 +120,8 @@ private:
         bool mLossSince = false;
     };
     std::optional<SRunAhead> mRunAhead;
+    // The greatest granule position the first stream's pages gave so far.
+    SInt64 mGreatestGranule = -1;
     // Whether pages were lost since the last frame, and whether the next frame begins a chained stream.
     bool mLossPending = false;
     bool mLinkBegun = false;
@@ -208,9 +210,11 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         mFirstPage.assign(page.header, page.header + page.header_len);
         mFirstPage.insert(mFirstPage.end(), page.body, page.body + page.body_len);
         mFirstPageOffset = offset;
-    } else if ((flags & kBeginningOfStream) != 0) {
+    } else if (((flags & kBeginningOfStream) != 0) &&
+               ((serial != mSerial) || sBeginsFLACMapping(page.body, size_t(std::max<long>(page.body_len, 0))))) {
         // Streams begun beside the first, before its audio, are others multiplexed with it; one begun after
-        // the audio is chained after it.
+        // the audio is chained after it. A page of the stream read that only bears the mark (its serial
+        // number, and no stream's first packet) goes on with it, as libogg reads it.
         if (!mAudioBegun)
             return;
         beginLink(page, offset);
@@ -234,13 +238,19 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
     }
     mRunAhead.reset();
     UInt32 pagesLost = 0;
+    // The granule position after the page's last packet (none where no packet ends on it).
+    const SInt64 granule = ogg_page_granulepos(&page);
     if (sequence < mNextSequence) {
         // Numbered before the run (pages swapped, a page repeated or renumbered): read where it stands, as
-        // libogg and ffmpeg read it. Within a packet, or in the header, the walk can't follow libogg.
+        // libogg and ffmpeg read it. Within a packet, or in the header, the walk can't follow libogg. One
+        // that takes the stream on past every page before it (its granule position beyond theirs) was
+        // renumbered down: it stands in the place the run was at, and the page after it follows on.
         if (!beginsPacket) {
             mFailed = true;
             return;
         }
+        if ((granule >= 0) && (granule > mGreatestGranule))
+            mNextSequence++;
     } else if (sequence > mNextSequence) {
         // Pages missing before this one (or failing their checksum): libogg loses the packet under way with
         // them, and the rest of it on this page. The header's pages are the header walk's to get past. At a
@@ -290,6 +300,7 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
             mEndRepair.reset();
     }
 
+    mGreatestGranule = std::max(mGreatestGranule, granule);
     const UInt32 segments = page.header[26];
     if (page.header_len < long(kPageHeaderSize + segments))
         return (void)(mFailed = true);

@@ -519,9 +519,11 @@ SMake sCutsJoined(std::vector<std::pair<const char*, std::vector<std::string>>> 
 // An Ogg page of the file (counted from the first audio page) given one flaw, every checksum right.
 enum class EPageFlaw {
     kSequenceChanged,
+    kSequenceBack,
     kSwappedWithTheNext,
     kRepeated,
     kMarkedLast,
+    kMarkedFirst,
     kJunkBefore,
 };
 
@@ -539,6 +541,10 @@ SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
             ogg[page + 18] = UInt8(ogg[page + 18] + 3);
             rewriteOggChecksum(ogg, page, length);
             return true;
+        case EPageFlaw::kSequenceBack:
+            ogg[page + 18] = UInt8(ogg[page + 18] - 1);
+            rewriteOggChecksum(ogg, page, length);
+            return true;
         case EPageFlaw::kSwappedWithTheNext:
             std::rotate(ogg.begin() + SInt64(page), ogg.begin() + SInt64(page + length),
                         ogg.begin() + SInt64(pages[index + 1].first + pages[index + 1].second));
@@ -548,6 +554,10 @@ SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
             return true;
         case EPageFlaw::kMarkedLast:
             ogg[page + 5] |= 4;
+            rewriteOggChecksum(ogg, page, length);
+            return true;
+        case EPageFlaw::kMarkedFirst:
+            ogg[page + 5] |= 2;
             rewriteOggChecksum(ogg, page, length);
             return true;
         case EPageFlaw::kJunkBefore: {
@@ -1096,6 +1106,10 @@ std::vector<STimelineRow> sMakeTimelineRows()
          "joined by ffmpeg -f concat -c copy, the first audio page numbered three on"},
         {EPageFlaw::kSequenceChanged, 1,
          "joined by ffmpeg -f concat -c copy, the second audio page numbered three on"},
+        {EPageFlaw::kSequenceBack, 0,
+         "joined by ffmpeg -f concat -c copy, the first audio page numbered as the page before"},
+        {EPageFlaw::kSequenceBack, 1,
+         "joined by ffmpeg -f concat -c copy, the second audio page numbered as the page before"},
         {EPageFlaw::kSwappedWithTheNext, 0,
          "joined by ffmpeg -f concat -c copy, the first two audio pages swapped"},
         {EPageFlaw::kSwappedWithTheNext, 1,
@@ -1104,6 +1118,10 @@ std::vector<STimelineRow> sMakeTimelineRows()
         {EPageFlaw::kRepeated, 1, "joined by ffmpeg -f concat -c copy, the second audio page repeated"},
         {EPageFlaw::kMarkedLast, 0,
          "joined by ffmpeg -f concat -c copy, a page of the first part marked as the stream's last"},
+        {EPageFlaw::kMarkedFirst, 0,
+         "joined by ffmpeg -f concat -c copy, the first audio page marked as a stream's first"},
+        {EPageFlaw::kMarkedFirst, 1,
+         "joined by ffmpeg -f concat -c copy, the second audio page marked as a stream's first"},
         {EPageFlaw::kJunkBefore, 0,
          "joined by ffmpeg -f concat -c copy, bytes that are no page before a page of the first part"},
     };
