@@ -373,6 +373,8 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
     // blocks lost with it cost the stream only those blocks (ffmpeg reads STREAMINFO alone): libFLAC reads
     // the blocks before them and is taken on to the audio.
     bool pageLost = false;
+    // Whether bytes that are no page were passed over: past damage, a page out of turn is damage too.
+    bool junkPassed = false;
     bool headerLost = false;
     // Whether audio was lost before the first packet that can be read: that packet is then no longer the
     // stream's first, and tells nothing of where the stream's samples are counted from. A loss after a
@@ -405,6 +407,7 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             if (!next)
                 return std::nullopt;
             offset = *next;
+            junkPassed = true;
             continue;
         }
         const UInt64 pageOffset = offset;
@@ -429,9 +432,11 @@ std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt6
             serial = page.mSerial;
         } else if (page.mSerial != *serial) {
             continue;
-        } else if ((page.mSequence <= sequence) && !sBeginsAudioOutOfTurn(page, inPacket)) {
+        } else if ((page.mSequence <= sequence) &&
+                   (pageLost || junkPassed || !sBeginsAudioOutOfTurn(page, inPacket))) {
             return std::nullopt;
-        } else if ((page.mSequence != sequence + 1) && !sRunsAheadAlone(readAt, streamLength, page, offset)) {
+        } else if ((page.mSequence != sequence + 1) &&
+                   (pageLost || junkPassed || !sRunsAheadAlone(readAt, streamLength, page, offset))) {
             losePage("is missing before byte " + std::to_string(pageOffset));
         }
         sequence = page.mSequence;

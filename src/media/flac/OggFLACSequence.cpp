@@ -73,6 +73,7 @@ public:
     void takeLoss()
     {
         mLossPending = true;
+        mLossSeen = true;
         if (mRunAhead)
             mRunAhead->mLossSince = true;
     }
@@ -122,6 +123,10 @@ private:
     std::optional<SRunAhead> mRunAhead;
     // The greatest granule position the first stream's pages gave so far.
     SInt64 mGreatestGranule = -1;
+    // Whether bytes were lost anywhere before (a page that failed its checksum, bytes that are no page,
+    // pages missing): past such damage, a page out of turn is taken for damage too, as libogg's reading
+    // inside libFLAC may take it.
+    bool mLossSeen = false;
     // Whether pages were lost since the last frame, and whether the next frame begins a chained stream.
     bool mLossPending = false;
     bool mLinkBegun = false;
@@ -136,6 +141,7 @@ private:
 void CPartsWalk::lose()
 {
     mLossPending = true;
+    mLossSeen = true;
     mInPacket = false;
     mPacketFrame.reset();
 }
@@ -211,7 +217,8 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         mFirstPage.insert(mFirstPage.end(), page.body, page.body + page.body_len);
         mFirstPageOffset = offset;
     } else if (((flags & kBeginningOfStream) != 0) &&
-               ((serial != mSerial) || sBeginsFLACMapping(page.body, size_t(std::max<long>(page.body_len, 0))))) {
+               ((serial != mSerial) || mLossSeen ||
+                sBeginsFLACMapping(page.body, size_t(std::max<long>(page.body_len, 0))))) {
         // Streams begun beside the first, before its audio, are others multiplexed with it; one begun after
         // the audio is chained after it. A page of the stream read that only bears the mark (its serial
         // number, and no stream's first packet) goes on with it, as libogg reads it.
@@ -225,18 +232,20 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         return;
     const bool laterLink = mLink > 1;
     const bool continued = (flags & kContinuedPacket) != 0;
+    if (mRunAhead) {
+        // The page numbered past the run is followed by one numbered before it: it was renumbered, or pages
+        // were swapped, and no page is missing. Otherwise pages are missing before it.
+        if ((sequence < mRunAhead->mSequence) && !mRunAhead->mLossSince)
+            forgiveRunAhead();
+        else
+            mLossSeen = true;
+        mRunAhead.reset();
+    }
     // libogg hands on every page whatever its number, losing only a packet under way where the numbers
     // don't follow: at a page that begins a packet, in the first stream, they tell nothing of the audio.
     const bool beginsPacket =
-        !continued && !mInPacket && !laterLink &&
+        !continued && !mInPacket && !laterLink && !mLossSeen &&
         (!mInHeader || sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
-    if (mRunAhead && (sequence != mRunAhead->mSequence + 1)) {
-        // The page numbered past the run is followed by one numbered before it: it was renumbered, or pages
-        // were swapped, and no page is missing.
-        if ((sequence < mRunAhead->mSequence) && !mRunAhead->mLossSince)
-            forgiveRunAhead();
-    }
-    mRunAhead.reset();
     UInt32 pagesLost = 0;
     // The granule position after the page's last packet (none where no packet ends on it).
     const SInt64 granule = ogg_page_granulepos(&page);
@@ -259,9 +268,13 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
             mFailed = true;
             return;
         }
-        if (beginsPacket)
-            mRunAhead = SRunAhead{sequence, mFrames.size(), false};
+        const bool lossSeen = mLossSeen;
         lose();
+        // Whether pages are missing, the page after tells.
+        if (beginsPacket) {
+            mRunAhead = SRunAhead{sequence, mFrames.size(), false};
+            mLossSeen = lossSeen;
+        }
         pagesLost = sequence - mNextSequence;
         mNextSequence = sequence + 1;
     } else {
