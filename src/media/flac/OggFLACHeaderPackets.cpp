@@ -294,15 +294,23 @@ bool sBeginsAudioOutOfTurn(const SPage& page, bool inPacket)
 }
 
 // Whether a page numbered past the one before it, beginning with the stream's first frame, only runs ahead:
-// the page after it (at the offset) is of its stream and numbered before it (the page was renumbered, or
-// swapped with the next). libogg hands on both, and no page is missing.
+// the page after it (at the offset) is of its stream and numbered before it, or of its number and past it (the
+// page was renumbered, or swapped with the next). libogg hands on both, and no page is missing.
 bool sRunsAheadAlone(const FLACReadAtProc& readAt, UInt64 streamLength, const SPage& page, UInt64 next)
 {
     if (((page.mFlags & kContinuedPacket) != 0) || !sIsFrameSync(page.mBody))
         return false;
+    // The granule position a page's header states (bytes 6 to 13), as libogg reads it.
+    auto granule = [](const SPage& of) {
+        UInt64 value = 0;
+        for (size_t b = 13; b >= 6; b--)
+            value = (value << 8) | of.mHeader[b];
+        return SInt64(value);
+    };
     SPage after;
     return (sReadPage(readAt, streamLength, next, after) == EPageRead::kRead) && (after.mSerial == page.mSerial) &&
-           (after.mSequence < page.mSequence);
+           ((after.mSequence < page.mSequence) ||
+            ((after.mSequence == page.mSequence) && (granule(after) >= 0) && (granule(after) > granule(page))));
 }
 
 std::optional<SFLACHeaderLayout> sWalkHeader(const FLACReadAtProc& readAt, UInt64 streamLength,

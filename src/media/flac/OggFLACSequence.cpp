@@ -111,12 +111,13 @@ private:
     UInt64 mPacketPage = 0;
     bool mPacketFirstOnPage = false;
     std::optional<SStreamUnit> mPacketFrame;
-    // A page of the first stream numbered past the run, beginning a packet: its number, the index its first
-    // frame takes among the frames, and whether bytes were lost after it. Pages are missing before it unless
+    // A page of the first stream numbered past the run, beginning a packet: its number and granule position,
+    // the index its first frame takes among the frames, and whether bytes were lost after it. Pages are missing before it unless
     // the page after it is numbered before it.
     struct SRunAhead
     {
         UInt32 mSequence = 0;
+        SInt64 mGranule = -1;
         size_t mFirstFrame = 0;
         bool mLossSince = false;
     };
@@ -232,10 +233,16 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         return;
     const bool laterLink = mLink > 1;
     const bool continued = (flags & kContinuedPacket) != 0;
+    // The granule position after the page's last packet (none where no packet ends on it).
+    const SInt64 granule = ogg_page_granulepos(&page);
     if (mRunAhead) {
-        // The page numbered past the run is followed by one numbered before it: it was renumbered, or pages
-        // were swapped, and no page is missing. Otherwise pages are missing before it.
-        if ((sequence < mRunAhead->mSequence) && !mRunAhead->mLossSince)
+        // The page numbered past the run is followed by one numbered before it, or by one of its number that
+        // takes the stream on past it (not a copy of it): it was renumbered, or pages were swapped, and no
+        // page is missing. Otherwise pages are missing before it.
+        const bool before = (sequence < mRunAhead->mSequence) ||
+                            ((sequence == mRunAhead->mSequence) && (granule >= 0) &&
+                             (granule > mRunAhead->mGranule));
+        if (before && !mRunAhead->mLossSince)
             forgiveRunAhead();
         else
             mLossSeen = true;
@@ -247,8 +254,6 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         !continued && !mInPacket && !laterLink && !mLossSeen &&
         (!mInHeader || sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
     UInt32 pagesLost = 0;
-    // The granule position after the page's last packet (none where no packet ends on it).
-    const SInt64 granule = ogg_page_granulepos(&page);
     if (sequence < mNextSequence) {
         // Numbered before the run (pages swapped, a page repeated or renumbered): read where it stands, as
         // libogg and ffmpeg read it. Within a packet, or in the header, the walk can't follow libogg. One
@@ -272,7 +277,7 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         lose();
         // Whether pages are missing, the page after tells.
         if (beginsPacket) {
-            mRunAhead = SRunAhead{sequence, mFrames.size(), false};
+            mRunAhead = SRunAhead{sequence, granule, mFrames.size(), false};
             mLossSeen = lossSeen;
         }
         pagesLost = sequence - mNextSequence;

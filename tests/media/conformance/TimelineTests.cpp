@@ -519,6 +519,7 @@ SMake sCutsJoined(std::vector<std::pair<const char*, std::vector<std::string>>> 
 // An Ogg page of the file (counted from the first audio page) given one flaw, every checksum right.
 enum class EPageFlaw {
     kSequenceChanged,
+    kSequenceOn,
     kSequenceBack,
     kSwappedWithTheNext,
     kRepeated,
@@ -539,6 +540,10 @@ SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
         switch (flaw) {
         case EPageFlaw::kSequenceChanged:
             ogg[page + 18] = UInt8(ogg[page + 18] + 3);
+            rewriteOggChecksum(ogg, page, length);
+            return true;
+        case EPageFlaw::kSequenceOn:
+            ogg[page + 18] = UInt8(ogg[page + 18] + 1);
             rewriteOggChecksum(ogg, page, length);
             return true;
         case EPageFlaw::kSequenceBack:
@@ -1106,6 +1111,10 @@ std::vector<STimelineRow> sMakeTimelineRows()
          "joined by ffmpeg -f concat -c copy, the first audio page numbered three on"},
         {EPageFlaw::kSequenceChanged, 1,
          "joined by ffmpeg -f concat -c copy, the second audio page numbered three on"},
+        {EPageFlaw::kSequenceOn, 0,
+         "joined by ffmpeg -f concat -c copy, the first audio page numbered as the page after"},
+        {EPageFlaw::kSequenceOn, 1,
+         "joined by ffmpeg -f concat -c copy, the second audio page numbered as the page after"},
         {EPageFlaw::kSequenceBack, 0,
          "joined by ffmpeg -f concat -c copy, the first audio page numbered as the page before"},
         {EPageFlaw::kSequenceBack, 1,
