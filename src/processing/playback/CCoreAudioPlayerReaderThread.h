@@ -76,7 +76,6 @@ public:
     // still holds what played before, and the seek or flush that empties it has yet to run. Never waits
     // for a read.
     void post(const SControl& control, bool claimRing);
-    SInt64 getRangeEndSamples() const { return mRangeEnd; }
     // Pulls one block into the ring: 0 when frames were written, kEndOfDataError or the pull's error
     // after the end has been written, kNoRoom when the ring is full. limitSeconds > 0 caps the block.
     [[nodiscard]] ResultCode readAhead(Float32 limitSeconds);
