@@ -112,8 +112,8 @@ private:
     bool mPacketFirstOnPage = false;
     std::optional<SStreamUnit> mPacketFrame;
     // A page of the first stream numbered past the run, beginning a packet: its number and granule position,
-    // the index its first frame takes among the frames, and whether bytes were lost after it. Pages are missing before it unless
-    // the page after it is numbered before it.
+    // the index its first frame takes among the frames, and whether bytes were lost after it. Pages are
+    // missing before it unless the page after it is numbered before it, or bears its number past it.
     struct SRunAhead
     {
         UInt32 mSequence = 0;
