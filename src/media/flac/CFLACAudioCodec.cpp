@@ -463,8 +463,12 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
             const bool unplaced = !mRecord->mOggContainer && decoder.mLayout &&
                                   !decoder.mLayout->mNumbersProven && decoder.mLayout->mFramesWalked &&
                                   decoder.mLayout->mFrameMarks.empty();
+            // In Ogg, libFLAC's own seek searches pages a read from the start never comes to (a page
+            // whose header stands inside another page's bytes, a damaged header it then reads frames
+            // after) and hands on frames there: where no page of the walk places the target, the stream
+            // is decoded from its start, as a read from the start finds it.
             const bool libraryKnowsFrames =
-                mRecord->mOggContainer ||
+                !mRecord->mOggContainer &&
                 !(decoder.mLayout && (decoder.mLayout->mWalkPastHeader || unplaced));
             const bool sought =
                 !fromStart && !byMap && !page && libraryKnowsFrames &&
@@ -483,11 +487,9 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
                 decoder.mPosition = target;
             } else if ((mRecord->mOggContainer || sought || fromStart || byMap || !libraryKnowsFrames) &&
                        restartDecoder(decoder)) {
-                // libFLAC's Ogg seek looks for the target between pages, and fails where a page holds all
-                // the frames around it or no page holds audio at all; a seek may also land on a frame that
-                // fails its CRC-16 (damage, or audio bytes that read as a frame header). The stream is
-                // decoded from its start up to the target instead, which answers as a read from the start
-                // does.
+                // A seek may land on a frame that fails its CRC-16 (damage, or audio bytes that read as a
+                // frame header), and in Ogg no page may place the target. The stream is decoded from its
+                // start up to the target instead, which answers as a read from the start does.
                 skipTo = target;
                 decoder.mFrameDelivered = false;
                 data->clear();

@@ -97,11 +97,17 @@ std::optional<std::pair<UInt64, UInt64>> CFLACAudioCodec::findOggPageMark(const 
             (page.mNumber > std::numeric_limits<UInt64>::max() / blockSize))
             break;
         const UInt64 sample = page.mVariableBlocks ? page.mNumber : page.mNumber * blockSize;
-        if ((page.mOffset < audioFrom) || (sample < decoder.mTimeline.mOrigin))
+        if (page.mOffset < audioFrom)
             continue;
+        // A frame numbered before the stream's first has no place of its own: a read going on hands it on
+        // after the frame before it, wherever that was, and so the pages after it stand where no number says.
+        if (sample < decoder.mTimeline.mOrigin)
+            return std::nullopt;
         const UInt64 position = sample - decoder.mTimeline.mOrigin;
-        // The numbers go up page after page; where they don't, the pages place nothing.
-        if (found && (position < found->second))
+        // The numbers go up page after page; where they don't, the pages place nothing. A page whose first
+        // frame bears the number of an earlier page's (a page repeated) holds frames a read from the start
+        // has already placed before it.
+        if (found && (position <= found->second))
             return std::nullopt;
         if (position > target)
             break;
