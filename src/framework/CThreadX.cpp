@@ -75,6 +75,7 @@ static void sRegisterErrorDescriptions()
 {
     static const bool sRegistered = [] {
         registerErrorDescription(kThreadAlreadyRunningError, CString("thread already running"));
+        registerErrorDescription(kThreadStoppingError, CString("stopped"));
         return true;
     }();
     (void)sRegistered;
@@ -116,6 +117,9 @@ static void sCooperativeTimerProc(void* userData)
         delete internals->mOwner;
 }
 
+// The job whose worker the thread is; none on every other thread.
+static thread_local const CThreadInternalsX* tCurrentJob = nullptr;
+
 static void* sThreadBody(void* argument)
 {
     CThreadInternalsX* internals = static_cast<CThreadInternalsX*>(argument);
@@ -128,7 +132,9 @@ static void* sThreadBody(void* argument)
     CThread::setCurrentThreadName(internals->mName);
 
     CThreadX* job = internals->mOwner;
+    tCurrentJob = internals;
     job->doWork();
+    tCurrentJob = nullptr;
 
     // A stop in progress holds the lock and waits for the thread to clear itself; it gets no 'Thr2'.
     // Clearing the thread is the last use of the job: the stopper may destroy it right after.
@@ -307,6 +313,11 @@ void CThreadX::stop(const CCondition* condition)
 bool CThreadX::shouldStop() const
 {
     return mInternals->mStopRequested.load();
+}
+
+bool CThreadX::isCurrentJobStopping()
+{
+    return (tCurrentJob != nullptr) && tCurrentJob->mStopRequested.load();
 }
 
 void CThreadX::setEventHandler(CEventHandler* eventHandler)

@@ -16,6 +16,8 @@ class CThreadInternalsX;
 
 constexpr OSType kThreadErrorDomain = 'CThr';
 constexpr ResultCode kThreadAlreadyRunningError = makeResultCode(kThreadErrorDomain, 1);
+// What a read deep inside a thread-mode job's step answers once the job's stop was asked for.
+constexpr ResultCode kThreadStoppingError = makeResultCode(kThreadErrorDomain, 2);
 
 // Events of a job (class 'Cust') and their parameters.
 constexpr OSType kThreadProgressEventKind = 'Thr1'; // 'Prg%', 'StSt', 'CThr'
@@ -67,6 +69,11 @@ public:
     // Whether stop was asked for; doWork loops of thread-mode jobs poll it. It stays true after a
     // thread-mode stop.
     bool shouldStop() const;
+    // Whether the calling thread is the worker of a thread-mode job whose stop was asked for. Work deep
+    // inside one step that the step can't slice (a walk of a whole file at the first read from a position,
+    // on a share) asks it between its reads, so that the stop, which waits for the step, doesn't wait for
+    // the whole walk. False on every other thread.
+    static bool isCurrentJobStopping();
 
     void setEventHandler(CEventHandler* eventHandler);
     CEventHandler* getEventHandler() const;

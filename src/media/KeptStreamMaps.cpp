@@ -1,5 +1,7 @@
 #include "media/KeptStreamMaps.h"
 
+#include "framework/CThreadX.h"
+
 #include <algorithm>
 #include <functional>
 #include <list>
@@ -90,6 +92,10 @@ void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind, st
     // The maps the list lets go of are freed outside the lock (declared before it): a long walk's is large.
     std::vector<std::shared_ptr<const void>> forgotten;
     if (!isSettledStreamIdentity(identity))
+        return;
+    // A walk on a job's worker whose stop was asked for ended at its next read, short of the file's end
+    // (CAudioCodec::readStreamData): what it saw is not the file's map.
+    if (CThreadX::isCurrentJobStopping())
         return;
     std::lock_guard<std::mutex> lock(sMapsLock);
     SKeptMaps& kept = sKept();

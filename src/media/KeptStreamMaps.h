@@ -46,7 +46,7 @@ bool isSettledStreamIdentity(const SAudioStreamIdentity& identity);
 // The map kept of the kind for the stream; none when none is kept.
 std::shared_ptr<const void> findKeptStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind);
 // Keeps the map for the stream in place of any of its kind kept before (nothing when the stream's identity
-// hasn't settled: the map stays its reader's alone), forgetting the least recently
+// hasn't settled, or on a job's worker whose stop was asked for: the map stays its reader's alone), forgetting the least recently
 // used ones while the kept maps' bytes are more than the bound. `mapBytes` is what the map holds, its
 // vectors' storage included.
 void keepStreamMap(const SAudioStreamIdentity& identity, EStreamMapKind kind, std::shared_ptr<const void> map,

@@ -1,5 +1,7 @@
 #include "media/codecs/CAudioCodec.h"
 
+#include "framework/CThreadX.h"
+
 #include "toolbox/CLogFile.h"
 
 #include <algorithm>
@@ -183,6 +185,12 @@ UInt64 CAudioCodec::getStreamPosition() const
 
 ResultCode CAudioCodec::readStreamData(CAudioData* data) const
 {
+    // A job's stop waits for the step it is in, and one read from a position may walk a whole file first:
+    // the walk ends at its next read instead.
+    if (CThreadX::isCurrentJobStopping()) {
+        data->setUsedByteCount(0);
+        return kThreadStoppingError;
+    }
     if (mRecord->mReadCallbacks) {
         if (mRecord->mReadCallbacks->mReadData != nullptr)
             return mRecord->mReadCallbacks->mReadData(mRecord->mReadCallbacks->mContext, data);

@@ -80,7 +80,8 @@ protected:
     // Stream access through the installed callbacks: each answers what the callback answers. Without the
     // record or the entry, the getters answer 0, empty data or none and the others 'Core' '!imp', with an
     // error line. Positioning and reading go through the read callbacks when they are installed, else
-    // through the write callbacks.
+    // through the write callbacks. On a job's worker whose stop was asked for, reads answer
+    // kThreadStoppingError at once.
     UInt64 getStreamLength() const;
     CData getStreamMagicCookie() const;
     const TIArray<SAudioPacketLocationInfo>* getStreamPacketLocations() const;

@@ -3,6 +3,7 @@
 #include "media/flac/CFLACAudioCodecRecords.h"
 
 #include "framework/CMacOSApplication.h"
+#include "framework/CThreadX.h"
 #include "library/CountLayouts.h"
 #include "library/UnnamedChannelMaps.h"
 #include "media/codecs/CAudioCodecRegistry.h"
@@ -345,8 +346,9 @@ ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
         (FLAC__stream_decoder_get_state(decoder.mDecoder) == FLAC__STREAM_DECODER_END_OF_STREAM))
         return kEndOfDataError;
     // Anything else is damage in the audio: going past it would leave out frames, or put a frame of
-    // silence in, and the stream would no longer be the one that was written.
-    if (decoder.mLogErrors)
+    // silence in, and the stream would no longer be the one that was written. A read cut short by its job's
+    // stop is no damage, and is not logged.
+    if (decoder.mLogErrors && (decoder.mLastError != kThreadStoppingError))
         LogErrorCode(decoder.mLastError,
                      CString("decoding FLAC at sample ") + CString(decoder.mPosition) +
                          (decoder.mErrorText.isEmpty()
