@@ -48,6 +48,30 @@ bool sBeginsFLACMapping(const UInt8* body, size_t count)
            (std::memcmp(body + 9, "fLaC", 4) == 0);
 }
 
+// Where in the page's body the first packet that begins on it begins, past the rest of one it goes on with;
+// none where no packet begins on it.
+std::optional<size_t> sFirstPacketBegun(const ogg_page& page)
+{
+    const UInt32 segments = page.header[26];
+    if ((page.header_len < long(kPageHeaderSize + segments)) || (page.body_len <= 0))
+        return std::nullopt;
+    size_t at = 0;
+    UInt32 segment = 0;
+    if ((page.header[5] & kContinuedPacket) != 0) {
+        bool ended = false;
+        while (!ended && (segment < segments)) {
+            const UInt8 lacing = page.header[kPageHeaderSize + segment++];
+            at += lacing;
+            ended = lacing < 255;
+        }
+        if (!ended)
+            return std::nullopt;
+    }
+    if ((segment >= segments) || (at >= size_t(page.body_len)))
+        return std::nullopt;
+    return at;
+}
+
 // The page header's bytes from its flags to its checksum, the page read with these flags, serial number and
 // sequence number.
 SFLACRepair sRenumberedPage(const ogg_page& page, UInt64 offset, UInt8 flags, UInt32 serial, UInt32 sequence)
@@ -239,9 +263,9 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         // The page numbered past the run is followed by one numbered before it, or by one of its number that
         // takes the stream on past it (not a copy of it): it was renumbered, or pages were swapped, and no
         // page is missing. Otherwise pages are missing before it.
-        const bool before = (sequence < mRunAhead->mSequence) ||
-                            ((sequence == mRunAhead->mSequence) && (granule >= 0) &&
-                             (granule > mRunAhead->mGranule));
+        const bool before =
+            (sequence < mRunAhead->mSequence) ||
+            ((sequence == mRunAhead->mSequence) && (granule >= 0) && (granule > mRunAhead->mGranule));
         if (before && !mRunAhead->mLossSince)
             forgiveRunAhead();
         else
@@ -254,6 +278,9 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         !continued && !mInPacket && !laterLink && !mLossSeen &&
         (!mInHeader || sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
     UInt32 pagesLost = 0;
+    // Pages of a later stream's header missing before this one, and whether audio went with them.
+    bool headerPagesLost = false;
+    bool audioLostWithHeader = false;
     if (sequence < mNextSequence) {
         // Numbered before the run (pages swapped, a page repeated or renumbered): read where it stands, as
         // libogg and ffmpeg read it. Within a packet, or in the header, the walk can't follow libogg. One
@@ -265,10 +292,33 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         }
         if ((granule >= 0) && (granule > mGreatestGranule))
             mNextSequence++;
+    } else if (sequence > mNextSequence && laterLink && mInHeader) {
+        // Pages of a later stream's header missing: libFLAC reads none of them (its header is the first
+        // stream's), so they lose nothing but the header packet under way. Audio pages went with them where
+        // the first packet begun here is a frame numbered past the stream's first (a stream's audio begins
+        // at frame 0), or a frame's rest goes on here: the loss is told at the join, and libogg is shown
+        // the gap so that it loses what went with them.
+        headerPagesLost = true;
+        mInPacket = false;
+        mPacketFrame.reset();
+        if (const std::optional<size_t> begun = sFirstPacketBegun(page)) {
+            const std::span<const UInt8> head(
+                page.body + *begun, std::min<size_t>(kFrameHeaderMost, size_t(page.body_len) - *begun));
+            const std::optional<SFLACFrameHeader> frame =
+                sIsFrameSync(head.data(), head.size()) ? readFLACFrameHeader(head) : std::nullopt;
+            audioLostWithHeader = frame && (continued || (frame->mNumber != 0));
+        }
+        if (audioLostWithHeader) {
+            mLossPending = true;
+            mLossSeen = true;
+            pagesLost = sequence - mNextSequence;
+        }
+        mNextSequence = sequence + 1;
     } else if (sequence > mNextSequence) {
         // Pages missing before this one (or failing their checksum): libogg loses the packet under way with
-        // them, and the rest of it on this page. The header's pages are the header walk's to get past. At a
-        // page that begins a packet, the page after tells whether pages are missing or this one runs ahead.
+        // them, and the rest of it on this page. The first stream's header pages are the header walk's to get
+        // past. At a page that begins a packet, the page after tells whether pages are missing or this one
+        // runs ahead.
         if (mInHeader && !beginsPacket) {
             mFailed = true;
             return;
@@ -286,7 +336,7 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         mNextSequence = sequence + 1;
     }
     // A page that goes on with a packet none began (its start lost) gives that rest to no packet.
-    bool passOver = continued && !mInPacket && mLossPending;
+    bool passOver = continued && !mInPacket && (mLossPending || headerPagesLost);
     if (!passOver && (continued != mInPacket)) {
         mFailed = true;
         return;
@@ -296,7 +346,8 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         // still missing, so that libogg loses what they held); its header pages are read as another
         // stream's.
         const bool audioPage =
-            !mInHeader || (!continued && sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
+            !mInHeader || audioLostWithHeader ||
+            (!continued && sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
         if (audioPage) {
             const UInt8 asFlags = UInt8(flags & ~kBeginningOfStream);
             mPresentedSequence += 1 + pagesLost;

@@ -274,6 +274,30 @@ SEdit sOggPageLost(size_t fromFirstAudio, bool missing)
     };
 }
 
+// The page of the last stream chained in the file cut out: its first audio page, or its header page after
+// the first (the comments).
+SEdit sLastStreamPageCut(bool audio)
+{
+    return [audio](std::vector<UInt8>& ogg) {
+        const std::vector<std::pair<size_t, size_t>> pages = oggPages(ogg);
+        size_t first = pages.size();
+        for (size_t index = 0; index < pages.size(); index++)
+            if ((ogg[pages[index].first + 5] & 2) != 0)
+                first = index;
+        if (first + 2 >= pages.size())
+            return false;
+        size_t cut = first + 1;
+        if (audio)
+            while ((cut < pages.size()) && (oggGranule(ogg, pages[cut].first) == 0))
+                cut++;
+        if (cut + 1 >= pages.size())
+            return false;
+        ogg.erase(ogg.begin() + SInt64(pages[cut].first),
+                  ogg.begin() + SInt64(pages[cut].first + pages[cut].second));
+        return true;
+    };
+}
+
 // The granule of the page of that index (counted from the first audio page) moved by the amount, its
 // checksum made anew: a page whose granule lies, which only the packets before it can tell.
 SEdit sOggGranuleMoved(size_t fromFirstAudio, SInt64 by)
@@ -1093,6 +1117,29 @@ std::vector<STimelineRow> sMakeTimelineRows()
                            "chained by cat, the shorter first, a page of the second stream cut out",
                            sCat({"ffmpeg-second.oga", "ffmpeg.oga"}), 66150 + 80000),
     });
+
+    // A chained stream that lost its first audio page plays after the first, as ffmpeg plays it, the loss
+    // told at the join (nothing tells how much the page held); one that lost a header page lost no audio.
+    struct SChain
+    {
+        const char* mMade;
+        std::vector<std::string> mFiles;
+    };
+    for (const SChain& chain : {SChain{"flac --ogg, two encodes", {"flac.oga", "second.oga"}},
+                                SChain{"ffmpeg, two encodes", {"ffmpeg.oga", "ffmpeg-second.oga"}}}) {
+        auto pageCut = [files = chain.mFiles](bool audio) {
+            return [files, audio](const std::string& folder, const std::string& path) {
+                return sCat(files)(folder, path) && sEditedInPlace(path, sLastStreamPageCut(audio));
+            };
+        };
+        STimelineRow audioCut =
+            sRow("Ogg FLAC", chain.mMade, "chained by cat, the second stream's first audio page cut out",
+                 pageCut(true), std::pair(length, length), false, atTheJoin);
+        audioCut.mLengthBeforeDamage = false;
+        add({audioCut,
+             sRow("Ogg FLAC", chain.mMade, "chained by cat, the second stream's comment page cut out",
+                  pageCut(false), std::nullopt, false, atTheJoin)});
+    }
 
     // Three cuts joined, a page of the first given a flaw that loses no byte of audio: read as ffmpeg reads
     // them, part after part.
