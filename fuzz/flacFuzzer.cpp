@@ -15,8 +15,8 @@
 // is missing, STREAMINFO's total damaged, a comment block whose type byte reads STREAMINFO's), streams cut
 // by ffmpeg at both ends, frames whose audio holds bytes that read as a frame header, and Ogg FLAC of
 // parts: joined by ffmpeg's concat copy (of the flac tool's and of ffmpeg's files), chained by `cat` (two or
-// three streams, one of them of another rate; a page of the second stream missing, or one of the first
-// failing its checksum).
+// three streams, one of them of another rate; a page of the second stream missing, its comment page or its
+// first audio page among them, or one of the first failing its checksum).
 #include "CodecStream.h"
 #include "FuzzSupport.h"
 #include "PositionedReads.h"
