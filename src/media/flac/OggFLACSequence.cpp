@@ -337,6 +337,13 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
     }
     // A page that goes on with a packet none began (its start lost) gives that rest to no packet.
     bool passOver = continued && !mInPacket && (mLossPending || headerPagesLost);
+    // A page marked as going on with a packet where none is under way, nothing lost before it: libogg passes
+    // over its first packet all the same, as the rest of one lost before it (so does ffmpeg), and libFLAC
+    // never sees that frame. Its audio is lost.
+    if (continued && !mInPacket && !passOver) {
+        lose();
+        passOver = true;
+    }
     if (!passOver && (continued != mInPacket)) {
         mFailed = true;
         return;

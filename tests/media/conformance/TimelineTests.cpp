@@ -549,6 +549,7 @@ enum class EPageFlaw {
     kRepeated,
     kMarkedLast,
     kMarkedFirst,
+    kMarkedContinuing,
     kJunkBefore,
 };
 
@@ -587,6 +588,10 @@ SEdit sOggPageFlawed(size_t fromFirstAudio, EPageFlaw flaw)
             return true;
         case EPageFlaw::kMarkedFirst:
             ogg[page + 5] |= 2;
+            rewriteOggChecksum(ogg, page, length);
+            return true;
+        case EPageFlaw::kMarkedContinuing:
+            ogg[page + 5] |= 1;
             rewriteOggChecksum(ogg, page, length);
             return true;
         case EPageFlaw::kJunkBefore: {
@@ -1142,7 +1147,10 @@ std::vector<STimelineRow> sMakeTimelineRows()
     }
 
     // Three cuts joined, a page of the first given a flaw that loses no byte of audio: read as ffmpeg reads
-    // them, part after part.
+    // them, part after part. A page marked as going on with a packet where none is under way loses its first
+    // packet (libogg and ffmpeg pass over it as the rest of one lost before it): at the stream's start that
+    // is a stream beginning a frame later, as ffmpeg plays it; further on, the frame's audio is lost, told,
+    // and the reads are held to the intact join.
     const SMake threeCuts = sCutsJoined({{"ffmpeg.oga", {"-t", "1.2"}},
                                          {"ffmpeg-second.oga", {"-ss", "0.2", "-t", "0.9"}},
                                          {"ffmpeg.oga", {"-ss", "2", "-t", "0.4"}}});
@@ -1178,6 +1186,8 @@ std::vector<STimelineRow> sMakeTimelineRows()
          "joined by ffmpeg -f concat -c copy, the first audio page marked as a stream's first"},
         {EPageFlaw::kMarkedFirst, 1,
          "joined by ffmpeg -f concat -c copy, the second audio page marked as a stream's first"},
+        {EPageFlaw::kMarkedContinuing, 0,
+         "joined by ffmpeg -f concat -c copy, the first audio page marked as going on with a packet"},
         {EPageFlaw::kJunkBefore, 0,
          "joined by ffmpeg -f concat -c copy, bytes that are no page before a page of the first part"},
     };
@@ -1188,6 +1198,37 @@ std::vector<STimelineRow> sMakeTimelineRows()
                              sEditedInPlace(path, sOggPageFlawed(flawed.mPage, flawed.mFlaw));
                   })});
     }
+    STimelineRow continuing = sRow(
+        "Ogg FLAC", "ffmpeg, 0-1.2 s, 0.2-1.1 s of another, 2-2.4 s, cut by ffmpeg -c copy",
+        "joined by ffmpeg -f concat -c copy, the second audio page marked as going on with a packet",
+        [threeCuts](const std::string& folder, const std::string& path) {
+            return threeCuts(folder, path) &&
+                   sEditedInPlace(path, sOggPageFlawed(1, EPageFlaw::kMarkedContinuing));
+        },
+        kLossPlacedLater);
+    continuing.mReference = threeCuts;
+    continuing.mPlace = [threeCuts](STimelineRow& placed) {
+        const std::string folder = makeTemporaryFolder();
+        const std::string intact = folder + "/intact.ogg";
+        std::optional<std::pair<SInt64, SInt64>> lost;
+        if (!folder.empty() && threeCuts(folder, intact)) {
+            const std::vector<UInt8> ogg = readFileBytes(intact);
+            const size_t page = firstOggAudioPage(ogg) + 1;
+            SInt64 at = 0;
+            for (const SOggFLACFrame& frame : sOggFLACFrames(ogg)) {
+                if (frame.mFirstPage == page) {
+                    lost = std::pair(at, at + SInt64(frame.mBlockSize));
+                    break;
+                }
+                at += frame.mBlockSize;
+            }
+        }
+        if (!folder.empty())
+            removeTemporaryFolder(folder);
+        EXPECT_TRUE(lost) << "no frame begins on the second audio page";
+        placed.mLost = lost.value_or(std::pair(SInt64(0), SInt64(1)));
+    };
+    add({continuing});
     return rows;
 }
 
