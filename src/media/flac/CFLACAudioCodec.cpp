@@ -340,11 +340,18 @@ ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
     // A stream cut inside its last frame: the data ends there, there is no more to go wrong. The reader
     // tells a file shorter than it says. A last frame whose CRC-16 fails is damage like any other: its
     // audio is lost, and that is told.
+    // Fed a frame at a time, libFLAC comes to the end of every frame's bytes: only the last frame's is the
+    // stream's.
+    const bool lastFrame =
+        !decoder.mFedByFrames || (decoder.mNextMark + 1 >= decoder.mLayout->mFrameMarks.size());
     const ResultCode crcMismatch =
         makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH);
-    if (!decoder.mFrameDelivered && (decoder.mLastError != crcMismatch) &&
+    if (!decoder.mFrameDelivered && lastFrame && (decoder.mLastError != crcMismatch) &&
         (FLAC__stream_decoder_get_state(decoder.mDecoder) == FLAC__STREAM_DECODER_END_OF_STREAM))
         return kEndOfDataError;
+    // The read going on starts at the frame after the damaged one.
+    if (decoder.mFedByFrames && !decoder.mFrameDelivered)
+        decoder.mNextMark++;
     // Anything else is damage in the audio: going past it would leave out frames, or put a frame of
     // silence in, and the stream would no longer be the one that was written. A read cut short by its job's
     // stop is no damage, and is not logged.
@@ -356,6 +363,41 @@ ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
                               : CString(": ") + decoder.mErrorText + CString(" near byte ") +
                                     CString(decoder.mErrorOffset)));
     return decoder.mLastError;
+}
+
+ResultCode CFLACAudioCodec::feedNextFrame(SDecoder& decoder)
+{
+    const std::vector<SFLACFrameMark>& marks = decoder.mLayout->mFrameMarks;
+    if (decoder.mNextMark >= marks.size()) {
+        decoder.mFrameEnd = std::numeric_limits<UInt64>::max();
+        return kEndOfDataError;
+    }
+    const SFLACFrameMark& mark = marks[decoder.mNextMark];
+    if ((mark.mOffset > UInt64(std::numeric_limits<SInt64>::max())) ||
+        !FLAC__stream_decoder_flush(decoder.mDecoder))
+        return kFLACDecoderReadAbortError;
+    const ResultCode result = setStreamPosition(kAudioStreamFromStart, SInt64(mark.mOffset));
+    if (result != kNoError)
+        return result;
+    // Up to where the next frame begins: bytes the walk passed over after the frame are read as its own
+    // (libFLAC looks no further than the frame's end), and the next frame is never read with it.
+    decoder.mFrameEnd = (decoder.mNextMark + 1 < marks.size())
+                            ? std::max(marks[decoder.mNextMark + 1].mOffset, mark.mOffset + 1)
+                            : std::numeric_limits<UInt64>::max();
+    return kNoError;
+}
+
+ResultCode CFLACAudioCodec::lostFrameResult(SDecoder& decoder)
+{
+    const SFLACFrameMark& mark = decoder.mLayout->mFrameMarks[decoder.mNextMark];
+    // The read going on starts at the frame after it.
+    decoder.mNextMark++;
+    if (decoder.mLogErrors)
+        LogError(CString("FLAC Audio Codec - The audio from sample ") + CString(mark.mSample) +
+                     CString(" to sample ") + CString(mark.mSample + mark.mBlockSize) +
+                     CString(" is lost: the stream is read up to it"),
+                 CString());
+    return makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC);
 }
 
 ResultCode CFLACAudioCodec::decode(CAudioData* data, const SAudioReadPosition& position)
@@ -392,6 +434,8 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         if (const std::optional<SOggFLACSequence>& sequence = mRecord->mMap->mSequence;
             mRecord->mOggContainer && sequence && sequence->mParts)
             decoder->mStreamEnd = sequence->mEnd;
+        decoder->mFedByFrames = !mRecord->mOggContainer && decoder->mLayout &&
+                                decoder->mLayout->mFramesInSequence && !decoder->mLayout->mFrameMarks.empty();
         mRecord->mDecoder = std::move(decoder);
     }
     SDecoder& decoder = *mRecord->mDecoder;
@@ -588,6 +632,11 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
             decoder.mFrameDelivered = false;
             data->clear();
         }
+        if (decoder.mFedByFrames) {
+            result = feedNextFrame(decoder);
+            if (result != kNoError)
+                break;
+        }
         bool processed = FLAC__stream_decoder_process_single(decoder.mDecoder);
         if (decoder.mLastError != kNoError) {
             result = damageResult(decoder);
@@ -595,6 +644,11 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         }
         if (decoder.mFrameDelivered)
             continue;
+        // A frame fed alone that libFLAC hands nothing of, and tells nothing of, is no frame it can read.
+        if (decoder.mFedByFrames) {
+            result = lostFrameResult(decoder);
+            break;
+        }
         FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder.mDecoder);
         if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
             result = kEndOfDataError;

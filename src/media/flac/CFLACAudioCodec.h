@@ -172,5 +172,9 @@ private:
     // Takes the decoder back to the stream's first frame (past the metadata, read again); false when the
     // stream can't be read from its start again.
     bool restartDecoder(SDecoder& decoder);
+    // Hands libFLAC, flushed, the next frame of a stream fed a frame at a time: kEndOfDataError past the
+    // last. The result of a frame libFLAC could read nothing of, told: the read going on skips it.
+    [[nodiscard]] ResultCode feedNextFrame(SDecoder& decoder);
+    [[nodiscard]] ResultCode lostFrameResult(SDecoder& decoder);
     [[nodiscard]] ResultCode startEncoder();
 };

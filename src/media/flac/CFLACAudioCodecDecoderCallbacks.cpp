@@ -60,7 +60,8 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
     const std::vector<SFLACRepair>* repairs =
         (decoder.mLayout && !decoder.mLayout->mRepairs.empty()) ? &decoder.mLayout->mRepairs : nullptr;
     const bool skips = decoder.mLayout && (decoder.mLayout->mSkippedLength > 0);
-    const bool capped = decoder.mStreamEnd != std::numeric_limits<UInt64>::max();
+    const UInt64 end = std::min(decoder.mStreamEnd, decoder.mFrameEnd);
+    const bool capped = end != std::numeric_limits<UInt64>::max();
     UInt64 at = ((repairs != nullptr) || skips || capped) ? UInt64(decoder.mCodec->getStreamPosition()) : 0;
     if (skips) {
         // The bytes the walk skipped are never read: a read that would reach them stops before them, and
@@ -79,11 +80,11 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
         }
     }
     if (capped) {
-        if (at >= decoder.mStreamEnd) {
+        if (at >= end) {
             *bytes = 0;
             return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
         }
-        capacity = UInt32(std::min<UInt64>(capacity, decoder.mStreamEnd - at));
+        capacity = UInt32(std::min<UInt64>(capacity, end - at));
     }
     CAudioData data(buffer, capacity, 0, 0, 0);
     ResultCode result = decoder.mCodec->readStreamData(&data);
@@ -143,7 +144,7 @@ FLAC__bool CFLACAudioCodec::SDecoder::sDecoderEOFFunc(const FLAC__StreamDecoder*
 {
     const SDecoder& decoder = *static_cast<SDecoder*>(clientData);
     return decoder.mCodec->getStreamPosition() >=
-           std::min(decoder.mCodec->getStreamLength(), decoder.mStreamEnd);
+           std::min({decoder.mCodec->getStreamLength(), decoder.mStreamEnd, decoder.mFrameEnd});
 }
 
 FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(const FLAC__StreamDecoder*,

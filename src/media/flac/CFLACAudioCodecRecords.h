@@ -102,8 +102,14 @@ struct CFLACAudioCodec::SDecoder
     // given the stream up to there, so that its seek finds no page a read from the start never reaches.
     UInt64 mStreamEnd = std::numeric_limits<UInt64>::max();
     // In Ogg, in a stream whose frames play in the order they stand, the index of the walk's mark of the
-    // next frame libFLAC is to hand over.
+    // next frame libFLAC is to hand over; in such a native stream, of the next frame it is fed.
     size_t mNextMark = 0;
+    // A native stream whose frames play in the order they stand is fed to libFLAC a frame at a time, each
+    // from where the walk found it up to where the next one begins (here): libFLAC, flushed before each,
+    // then neither places a frame by its number nor fills a gap between two numbers with silence of its
+    // own, whatever block sizes STREAMINFO states.
+    bool mFedByFrames = false;
+    UInt64 mFrameEnd = std::numeric_limits<UInt64>::max();
     // Where a read stopped that met a frame numbered past the ones before it in a native stream whose frames
     // no walk placed (the numbers seen at identification all went up: a later part cut from further on
     // in the same encode, ending where STREAMINFO's total does): the frames are walked then, and the read
@@ -147,7 +153,7 @@ struct CFLACAudioCodec::SDecoder
     // metadata target when there is one.
     void readComments(const std::vector<std::string_view>& entries);
     // In the write callback, the walk's mark of the frame libFLAC delivers, whose number and block size
-    // libFLAC gives; none where the walk made no map.
+    // libFLAC gives; none where the walk made no map. The mark is the frame's where isMarkOf says so.
     const SFLACFrameMark* findDeliveredFrame(UInt64 number, UInt32 blockSize);
     // Whether the sample number libFLAC gives a frame of that block size is the marked frame's. libFLAC
     // counts a frame number in blocks of STREAMINFO's one size, or of the frame's own, or, where it read no
@@ -155,6 +161,10 @@ struct CFLACAudioCodec::SDecoder
     // the gap's start, before the frame after it, in the same count.
     bool isNumberOf(const SFLACFrameMark& mark, UInt64 number, UInt32 blockSize) const
     {
+        // Fed the frame alone, libFLAC counts its number by whatever block size it took the stream to have:
+        // the frame is the mark's where its size is the one the walk read in its header.
+        if (mFedByFrames)
+            return blockSize == mark.mBlockSize;
         if (mark.mVariableBlocks)
             return number == mark.mNumber;
         return (number == mark.mNumber) || (number == mark.mNumber * blockSize) ||

@@ -31,8 +31,9 @@ const SFLACFrameMark* CFLACAudioCodec::SDecoder::findDeliveredFrame(UInt64 numbe
         return nullptr;
     const std::vector<SFLACFrameMark>& marks = mLayout->mFrameMarks;
     // libFLAC tells no byte position in Ogg, but hands over the frames in the order the walk met them (a
-    // frame of silence it fills a gap in the numbers with is none of them, and leaves the next one due).
-    if (mCodec->mRecord->mOggContainer) {
+    // frame of silence it fills a gap in the numbers with is none of them, and leaves the next one due); fed
+    // a frame at a time, the frame is the one it was fed.
+    if (mCodec->mRecord->mOggContainer || mFedByFrames) {
         if (mNextMark >= marks.size())
             return nullptr;
         const SFLACFrameMark& due = marks[mNextMark];
@@ -54,6 +55,8 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
     // A decoder left in its seek-error state must be flushed before it can be reset.
     FLAC__stream_decoder_flush(decoder.mDecoder);
     decoder.mLastError = kNoError;
+    // The header is read whole, whichever frame was fed last.
+    decoder.mFrameEnd = std::numeric_limits<UInt64>::max();
     if (!FLAC__stream_decoder_reset(decoder.mDecoder) || !readHeaderBlocks(decoder) ||
         (decoder.mLastError != kNoError)) {
         FLAC__stream_decoder_flush(decoder.mDecoder);

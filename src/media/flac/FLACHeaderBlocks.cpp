@@ -40,14 +40,6 @@ bool sIsFirstFrameHeader(std::span<const UInt8> bytes)
     return header && (header->mNumber == 0);
 }
 
-// Where the walk placed the frames, STREAMINFO (its contents at the offset) is read as giving a least and a
-// greatest size (allowFLACJoinedBlockSizes).
-void sAllowJoinedBlockSizes(SFLACHeaderLayout& layout, std::span<UInt8> streamInfo, UInt64 offset)
-{
-    if (allowFLACJoinedBlockSizes(layout.mFrameMarks, streamInfo))
-        layout.mRepairs.push_back({offset, std::vector<UInt8>(streamInfo.begin(), streamInfo.end())});
-}
-
 // The first frame of the stream from the offset on, within as many bytes as a block after the last one
 // could take; none when there is none there.
 std::optional<UInt64> sFindFirstFrame(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from,
@@ -258,14 +250,15 @@ bool sSeekTableProves(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 
         return false;
     std::vector<UInt8> contents(size_t(table.second));
     return readAt(table.first, contents.data(), UInt32(contents.size())) &&
-           isFLACNumberingProvedBySeekTable(readAt, streamLength, frameOffset, contents, firstSample, endSample,
-                                            streamInfo, bounds);
+           isFLACNumberingProvedBySeekTable(readAt, streamLength, frameOffset, contents, firstSample,
+                                            endSample, streamInfo, bounds);
 }
 
 } // namespace
 
 std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& streamReadAt, UInt64 streamLength,
-                                                      bool readComments, bool walkFrames, bool proveBySeekTable)
+                                                      bool readComments, bool walkFrames,
+                                                      bool proveBySeekTable)
 {
     const FLACReadAtProc readAt = makeFLACBlockReads(streamReadAt, streamLength);
     UInt64 offset = sMarkerOffset(readAt, streamLength);
@@ -333,8 +326,8 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
             numbering = checkFLACNumbering(readAt, streamLength, frameOffset, layout.mFirstSample.value_or(0),
                                            layout.mEndSample, stated, streamInfo, bounds);
         else if (proveBySeekTable && seekTable && layout.mEndSample && (*layout.mEndSample == stated) &&
-                 sSeekTableProves(readAt, streamLength, frameOffset, *seekTable, layout.mFirstSample.value_or(0),
-                                  *layout.mEndSample, streamInfo, bounds))
+                 sSeekTableProves(readAt, streamLength, frameOffset, *seekTable,
+                                  layout.mFirstSample.value_or(0), *layout.mEndSample, streamInfo, bounds))
             numbering = EFLACNumbering::kInSequence;
         if (numbering == EFLACNumbering::kWalk) {
             layout.mFramesWalked = true;
@@ -343,7 +336,6 @@ std::optional<SFLACHeaderLayout> readFLACHeaderLayout(const FLACReadAtProc& stre
                 layout.mFramesInSequence = true;
                 layout.mEndSample = layout.mFirstSample.value_or(0) + *samples;
                 layout.mEndIsFinal = true;
-                sAllowJoinedBlockSizes(layout, streamInfo, first + 4);
             }
         }
         layout.mNumbersProven = layout.mFramesWalked || (numbering == EFLACNumbering::kInSequence);
