@@ -98,8 +98,7 @@ struct CFLACAudioCodec::SDecoder
     // Whether the walk saw audio lost right before the frame delivered, however much.
     bool mDeliveredAfterLoss = false;
     UInt64 mFrameStart = 0;
-    // In Ogg, where a read from the start ends (at a page that runs past the stream's end): libFLAC is
-    // given the stream up to there, so that its seek finds no page a read from the start never reaches.
+    // In Ogg, where a later stream that is not read begins: libFLAC is given the file up to there.
     UInt64 mStreamEnd = std::numeric_limits<UInt64>::max();
     // In Ogg, in a stream whose frames play in the order they stand, the index of the walk's mark of the
     // next frame libFLAC is to hand over; in such a native stream, of the next frame it is fed.

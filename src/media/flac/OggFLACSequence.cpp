@@ -539,14 +539,13 @@ SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 stream
     }
     ogg_sync_clear(&sync);
     // Where the stream couldn't be read, nothing is known of what lies after.
-    sequence.mEnd = whole ? consumed : streamLength;
     if (!whole) {
         sequence.mPages.clear();
         return sequence;
     }
     sequence.mParts = parts.finish();
     if (sequence.mParts && parts.getStop())
-        sequence.mEnd = std::min(sequence.mEnd, *parts.getStop());
+        sequence.mEnd = *parts.getStop();
     return sequence;
 }
 

@@ -8,6 +8,7 @@
 
 #include "media/flac/FLACHeaderBlocks.h"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,11 +46,11 @@ struct SOggFLACParts
 
 struct SOggFLACSequence
 {
-    // Where a read of the Ogg stream from its start ends, as libogg reads it: the stream's end, or where
-    // the page begins that runs past it. Its bytes never all come, so a read from the start waits for them
-    // to the end; pages that lie whole inside its span are never reached, however a seek may find them.
-    // Where a later stream is not read, where it begins.
-    UInt64 mEnd = 0;
+    // Where a later stream that is not read begins: libFLAC is given the file up to there. Otherwise none
+    // (the greatest offset): a read from the start and one from a page of the walk read on alike, both
+    // coming to a stop at a page that runs past the file's end, as libogg reads it, whose bytes never all
+    // come.
+    UInt64 mEnd = std::numeric_limits<UInt64>::max();
     // The pages of the first stream up to there on which a frame begins, in order (pages that fail their
     // checksum, or of another version, are none of them): a read from a position starts at one.
     std::vector<SOggFLACPageMark> mPages;
