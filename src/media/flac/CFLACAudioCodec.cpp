@@ -13,6 +13,7 @@
 #include "media/flac/FLACHeaderBlocks.h"
 #include "media/flac/FLACStreamEnd.h"
 #include "media/flac/FLACStreamMaps.h"
+#include "media/flac/OggFLACFramePackets.h"
 #include "media/flac/OggFLACHeaderPackets.h"
 #include "media/settings/SettingsWindowHooks.h"
 #include "toolbox/CLogFile.h"
@@ -365,6 +366,52 @@ ResultCode CFLACAudioCodec::damageResult(SDecoder& decoder)
     return decoder.mLastError;
 }
 
+ResultCode CFLACAudioCodec::startPacketDecoder(SDecoder& decoder)
+{
+    const ResultCode unreadable =
+        makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
+    if (!decoder.mStreamInfo)
+        return unreadable;
+    // The header a native stream begins with: the marker, and STREAMINFO marked as the last block.
+    const FLAC__StreamMetadata_StreamInfo& info = *decoder.mStreamInfo;
+    std::vector<UInt8> header = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34};
+    auto put = [&header](UInt64 value, int bytes) {
+        for (int b = bytes - 1; b >= 0; b--)
+            header.push_back(UInt8(value >> (8 * b)));
+    };
+    put(info.min_blocksize, 2);
+    put(info.max_blocksize, 2);
+    put(info.min_framesize, 3);
+    put(info.max_framesize, 3);
+    put((UInt64(info.sample_rate & 0xFFFFF) << 44) | (UInt64((info.channels - 1) & 7) << 41) |
+            (UInt64((info.bits_per_sample - 1) & 31) << 36) | (info.total_samples & 0xFFFFFFFFFull),
+        8);
+    header.insert(header.end(), info.md5sum, info.md5sum + 16);
+
+    FLAC__StreamDecoder* native = FLAC__stream_decoder_new();
+    if (native == nullptr)
+        return makeResultCode(kFLACDecoderInitErrorDomain,
+                              FLAC__STREAM_DECODER_INIT_STATUS_MEMORY_ALLOCATION_ERROR);
+    decoder.mFedFromPackets = true;
+    decoder.mFeed = std::move(header);
+    decoder.mFeedAt = 0;
+    const FLAC__StreamDecoderInitStatus status = FLAC__stream_decoder_init_stream(
+        native, SDecoder::sDecoderReadFunc, SDecoder::sDecoderSeekFunc, SDecoder::sDecoderTellFunc,
+        SDecoder::sDecoderLengthFunc, SDecoder::sDecoderEOFFunc, SDecoder::sDecoderWriteFunc,
+        SDecoder::sDecoderMetadataFunc, SDecoder::sDecoderErrorFunc, &decoder);
+    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+        FLAC__stream_decoder_delete(native);
+        decoder.mFedFromPackets = false;
+        return makeResultCode(kFLACDecoderInitErrorDomain, UInt32(status));
+    }
+    FLAC__stream_decoder_finish(decoder.mDecoder);
+    FLAC__stream_decoder_delete(decoder.mDecoder);
+    decoder.mDecoder = native;
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(native) || (decoder.mLastError != kNoError))
+        return (decoder.mLastError != kNoError) ? decoder.mLastError : unreadable;
+    return kNoError;
+}
+
 ResultCode CFLACAudioCodec::feedNextFrame(SDecoder& decoder)
 {
     const std::vector<SFLACFrameMark>& marks = decoder.mLayout->mFrameMarks;
@@ -373,6 +420,24 @@ ResultCode CFLACAudioCodec::feedNextFrame(SDecoder& decoder)
         return kEndOfDataError;
     }
     const SFLACFrameMark& mark = marks[decoder.mNextMark];
+    if (decoder.mFedFromPackets) {
+        if (!FLAC__stream_decoder_flush(decoder.mDecoder))
+            return kFLACDecoderReadAbortError;
+        // The frame is the how-manieth of those that begin on its page.
+        size_t first = decoder.mNextMark;
+        while ((first > 0) && (marks[first - 1].mOffset == mark.mOffset))
+            first--;
+        const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+            return readStreamBytesAt(offset, buffer, size);
+        };
+        std::optional<std::vector<UInt8>> packet =
+            readOggFLACFramePacket(readAt, getStreamLength(), mark.mOffset, decoder.mNextMark - first);
+        if (!packet)
+            return lostFrameResult(decoder);
+        decoder.mFeed = std::move(*packet);
+        decoder.mFeedAt = 0;
+        return kNoError;
+    }
     if ((mark.mOffset > UInt64(std::numeric_limits<SInt64>::max())) ||
         !FLAC__stream_decoder_flush(decoder.mDecoder))
         return kFLACDecoderReadAbortError;
@@ -434,8 +499,16 @@ ResultCode CFLACAudioCodec::decodeBlock(CAudioData* data, const SAudioReadPositi
         if (const std::optional<SOggFLACSequence>& sequence = mRecord->mMap->mSequence;
             mRecord->mOggContainer && sequence && sequence->mParts)
             decoder->mStreamEnd = sequence->mEnd;
-        decoder->mFedByFrames = !mRecord->mOggContainer && decoder->mLayout &&
-                                decoder->mLayout->mFramesInSequence && !decoder->mLayout->mFrameMarks.empty();
+        decoder->mFedByFrames =
+            decoder->mLayout && decoder->mLayout->mFramesInSequence && !decoder->mLayout->mFrameMarks.empty();
+        // In Ogg, such a stream's frames are taken out of their pages: libFLAC reads none of them.
+        if (decoder->mFedByFrames && mRecord->mOggContainer) {
+            result = startPacketDecoder(*decoder);
+            if (result != kNoError) {
+                data->clear();
+                return result;
+            }
+        }
         mRecord->mDecoder = std::move(decoder);
     }
     SDecoder& decoder = *mRecord->mDecoder;

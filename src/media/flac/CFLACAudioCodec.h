@@ -175,6 +175,9 @@ private:
     // Hands libFLAC, flushed, the next frame of a stream fed a frame at a time: kEndOfDataError past the
     // last. The result of a frame libFLAC could read nothing of, told: the read going on skips it.
     [[nodiscard]] ResultCode feedNextFrame(SDecoder& decoder);
+    // In Ogg, puts a native libFLAC decoder in the place of the one that read the header, to be fed the
+    // frames' packets.
+    [[nodiscard]] ResultCode startPacketDecoder(SDecoder& decoder);
     [[nodiscard]] ResultCode lostFrameResult(SDecoder& decoder);
     [[nodiscard]] ResultCode startEncoder();
 };

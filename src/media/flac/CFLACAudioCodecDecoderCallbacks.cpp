@@ -56,6 +56,15 @@ FLAC__StreamDecoderReadStatus CFLACAudioCodec::SDecoder::sDecoderReadFunc(const 
                                                                           void* clientData)
 {
     SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    if (decoder.mFedFromPackets) {
+        const size_t count = std::min(*bytes, decoder.mFeed.size() - decoder.mFeedAt);
+        *bytes = count;
+        if (count == 0)
+            return FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+        std::memcpy(buffer, decoder.mFeed.data() + decoder.mFeedAt, count);
+        decoder.mFeedAt += count;
+        return FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    }
     UInt32 capacity = UInt32(std::min<size_t>(*bytes, std::numeric_limits<UInt32>::max()));
     const std::vector<SFLACRepair>* repairs =
         (decoder.mLayout && !decoder.mLayout->mRepairs.empty()) ? &decoder.mLayout->mRepairs : nullptr;
@@ -143,6 +152,8 @@ FLAC__StreamDecoderLengthStatus CFLACAudioCodec::SDecoder::sDecoderLengthFunc(co
 FLAC__bool CFLACAudioCodec::SDecoder::sDecoderEOFFunc(const FLAC__StreamDecoder*, void* clientData)
 {
     const SDecoder& decoder = *static_cast<SDecoder*>(clientData);
+    if (decoder.mFedFromPackets)
+        return decoder.mFeedAt >= decoder.mFeed.size();
     return decoder.mCodec->getStreamPosition() >=
            std::min({decoder.mCodec->getStreamLength(), decoder.mStreamEnd, decoder.mFrameEnd});
 }
@@ -232,6 +243,7 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mChannels = UInt16(info.channels);
         decoder.mStatedTotal = info.total_samples;
         decoder.mStatedBlockSize = (info.min_blocksize == info.max_blocksize) ? info.min_blocksize : 0;
+        decoder.mStreamInfo = info;
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;
         std::vector<std::string_view> entries;

@@ -103,12 +103,21 @@ struct CFLACAudioCodec::SDecoder
     // In Ogg, in a stream whose frames play in the order they stand, the index of the walk's mark of the
     // next frame libFLAC is to hand over; in such a native stream, of the next frame it is fed.
     size_t mNextMark = 0;
-    // A native stream whose frames play in the order they stand is fed to libFLAC a frame at a time, each
-    // from where the walk found it up to where the next one begins (here): libFLAC, flushed before each,
-    // then neither places a frame by its number nor fills a gap between two numbers with silence of its
-    // own, whatever block sizes STREAMINFO states.
+    // A stream whose frames play in the order they stand (parts joined, of other block sizes than the
+    // first part's STREAMINFO gives, numbered anew or forward past audio a cut left out) is fed to libFLAC
+    // a frame at a time: natively each from where the walk found it up to where the next one begins (here),
+    // in Ogg each frame's packet. libFLAC, flushed before each, then neither places a frame by its number
+    // (times STREAMINFO's one block size) nor takes a number that doesn't follow the one before for a gap
+    // it fills with silence of its own.
     bool mFedByFrames = false;
     UInt64 mFrameEnd = std::numeric_limits<UInt64>::max();
+    // In Ogg, libFLAC (a native decoder then) is fed from here instead of the file: the header a native
+    // stream would begin with, then each frame's packet as the pages hold it (OggFLACFramePackets.h).
+    bool mFedFromPackets = false;
+    std::vector<UInt8> mFeed;
+    size_t mFeedAt = 0;
+    // STREAMINFO as the stream's header gave it, for that native header.
+    std::optional<FLAC__StreamMetadata_StreamInfo> mStreamInfo;
     // Where a read stopped that met a frame numbered past the ones before it in a native stream whose frames
     // no walk placed (the numbers seen at identification all went up: a later part cut from further on
     // in the same encode, ending where STREAMINFO's total does): the frames are walked then, and the read

@@ -14,8 +14,8 @@ std::optional<size_t> CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UI
     auto after =
         std::upper_bound(marks.begin(), marks.end(), target,
                          [](UInt64 sample, const SFLACFrameMark& mark) { return sample < mark.mSample; });
-    // In Ogg, decoding begins with the first frame that begins on the frame's page.
-    while ((after != marks.begin()) && (after - 1 != marks.begin()) &&
+    // In Ogg read by libFLAC, decoding begins with the first frame that begins on the frame's page.
+    while (!decoder.mFedFromPackets && (after != marks.begin()) && (after - 1 != marks.begin()) &&
            ((after - 2)->mOffset == (after - 1)->mOffset))
         after--;
     // The first frame is found by reading the header again, which takes libFLAC to it.
@@ -55,6 +55,12 @@ bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)
     // A decoder left in its seek-error state must be flushed before it can be reset.
     FLAC__stream_decoder_flush(decoder.mDecoder);
     decoder.mLastError = kNoError;
+    // Fed a frame at a time, it has read the header already: it is fed the first frame next.
+    if (decoder.mFedFromPackets) {
+        decoder.mPosition = 0;
+        decoder.mNextMark = 0;
+        return true;
+    }
     // The header is read whole, whichever frame was fed last.
     decoder.mFrameEnd = std::numeric_limits<UInt64>::max();
     if (!FLAC__stream_decoder_reset(decoder.mDecoder) || !readHeaderBlocks(decoder) ||

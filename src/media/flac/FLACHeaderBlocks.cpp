@@ -195,35 +195,6 @@ private:
 
 } // namespace
 
-bool allowFLACJoinedBlockSizes(std::span<const SFLACFrameMark> marks, std::span<UInt8> streamInfo)
-{
-    if (marks.empty() || (streamInfo.size() < 4))
-        return false;
-    UInt32 least = marks.front().mBlockSize, greatest = least;
-    for (const SFLACFrameMark& mark : marks) {
-        least = std::min(least, mark.mBlockSize);
-        greatest = std::max(greatest, mark.mBlockSize);
-    }
-    const UInt32 statedLeast = (UInt32(streamInfo[0]) << 8) | streamInfo[1],
-                 statedGreatest = (UInt32(streamInfo[2]) << 8) | streamInfo[3];
-    if (statedLeast != statedGreatest)
-        return false;
-    least = std::min(least, statedLeast);
-    greatest = std::max(greatest, statedGreatest);
-    // Frames of one size all through are told apart from one size by a greatest one more.
-    if (least == greatest) {
-        least = std::max<UInt32>(least, 16);
-        greatest = std::min<UInt32>(least + 1, 0xFFFF);
-        if (greatest == least)
-            least--;
-    }
-    streamInfo[0] = UInt8(least >> 8);
-    streamInfo[1] = UInt8(least);
-    streamInfo[2] = UInt8(greatest >> 8);
-    streamInfo[3] = UInt8(greatest);
-    return true;
-}
-
 FLACReadAtProc makeFLACBlockReads(FLACReadAtProc readAt, UInt64 streamLength)
 {
     auto reads = std::make_shared<CBlockReads>(std::move(readAt), streamLength);

@@ -153,17 +153,6 @@ private:
 // a frame's bytes again (where it ends, whether the next begins there) reads the stream once all the same.
 FLACReadAtProc makeFLACBlockReads(FLACReadAtProc readAt, UInt64 streamLength);
 
-// Parts joined one after another may hold blocks of other sizes than the first part's, which STREAMINFO
-// (the first part's) gives as the one size: libFLAC would place each frame of another size at its number
-// times that size, and put silence in the gaps it sees between them, in place of their audio. By one size
-// it also takes any frame whose number doesn't follow the one before it (a later part's, numbered from 0
-// again or forward past audio a cut left out, one after frames lost) for one after a gap: it hands over
-// silence for the gap, and the frame itself as silence. A native stream whose frames a walk placed is fed to
-// libFLAC a frame at a time instead (CFLACAudioCodecRecords.h). In Ogg, where libFLAC reads the pages, where
-// a walk placed the frames (the marks) STREAMINFO's contents (34 bytes) are set to give a least and a
-// greatest size: libFLAC then places no frame by its number, and the frames play as they stand. False where
-// STREAMINFO gives those already (and is left as it is).
-bool allowFLACJoinedBlockSizes(std::span<const SFLACFrameMark> marks, std::span<UInt8> streamInfo);
 // Whether the stream begins as a native FLAC stream does: "fLaC", or an ID3v2 tag and then "fLaC".
 bool beginsFLACStream(const FLACReadAtProc& readAt, UInt64 streamLength);
 

@@ -44,7 +44,7 @@ size_t getFLACStreamMapBytes(const SFLACStreamMap& map)
         bytes += sVectorBytes(map.mSequence->mPages);
         if (map.mSequence->mParts) {
             const SOggFLACParts& parts = *map.mSequence->mParts;
-            bytes += sVectorBytes(parts.mMarks) + sRepairBytes(parts.mRepairs) + parts.mDropped.capacity();
+            bytes += sVectorBytes(parts.mMarks) + parts.mDropped.capacity();
         }
     }
     return bytes;

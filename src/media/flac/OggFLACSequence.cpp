@@ -14,7 +14,6 @@ namespace {
 constexpr UInt32 kPageHeaderSize = 27;
 constexpr UInt8 kContinuedPacket = 0x01;
 constexpr UInt8 kBeginningOfStream = 0x02;
-constexpr UInt8 kEndOfStream = 0x04;
 // A frame header is at most 16 bytes long.
 constexpr size_t kFrameHeaderMost = 16;
 // The mapping's first packet: 0x7F, "FLAC", version 1.0, the count of header packets, "fLaC", a block
@@ -25,12 +24,6 @@ constexpr size_t kFirstPacketSize = kStreamInfoInFirstPacket + 34;
 UInt32 sLittle32(const UInt8* bytes)
 {
     return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
-}
-
-void sPutLittle32(UInt8* bytes, UInt32 value)
-{
-    for (int b = 0; b < 4; b++)
-        bytes[b] = UInt8(value >> (8 * b));
 }
 
 bool sIsFrameSync(const UInt8* bytes, size_t count)
@@ -72,19 +65,6 @@ std::optional<size_t> sFirstPacketBegun(const ogg_page& page)
     return at;
 }
 
-// The page header's bytes from its flags to its checksum, the page read with these flags, serial number and
-// sequence number.
-SFLACRepair sRenumberedPage(const ogg_page& page, UInt64 offset, UInt8 flags, UInt32 serial, UInt32 sequence)
-{
-    std::vector<UInt8> header(page.header, page.header + page.header_len);
-    header[5] = flags;
-    sPutLittle32(header.data() + 14, serial);
-    sPutLittle32(header.data() + 18, sequence);
-    ogg_page view{header.data(), long(header.size()), page.body, page.body_len};
-    ogg_page_checksum_set(&view);
-    return {offset + 5, std::vector<UInt8>(header.begin() + 5, header.begin() + 26)};
-}
-
 // The walk of the pages for the parts: every packet of the streams read, frame by frame, as libogg hands
 // them to libFLAC. It states what each frame's header says and the page and stream it stands in; where the
 // frames play is the shared timeline's to decide (FLACFrameTimeline.h), as for a native stream.
@@ -118,12 +98,7 @@ private:
     UInt32 mSerial = 0;
     UInt32 mLink = 0;
     UInt32 mNextSequence = 0;
-    // The sequence number the last page libFLAC reads as the first stream's bears.
-    UInt32 mPresentedSequence = 0;
     std::vector<UInt8> mFirstStreamInfo;
-    // The first page as it stands, and where: its STREAMINFO is read as libFLAC is to read the parts.
-    std::vector<UInt8> mFirstPage;
-    UInt64 mFirstPageOffset = 0;
     // Whether the link's header packets are still coming, and whether any audio came in the file.
     bool mInHeader = true;
     bool mAudioBegun = false;
@@ -157,8 +132,8 @@ private:
     bool mLinkBegun = false;
     // Every whole frame in the order libFLAC is handed it: the page its packet begins on.
     std::vector<SStreamUnit> mFrames;
-    // The end-of-stream page of the link before, read as going on, once a later link shows it is one.
-    std::optional<SFLACRepair> mEndRepair;
+    // Whether a later stream held a page of audio, or a header page bearing the first stream's number.
+    bool mLaterLinkRead = false;
     std::optional<UInt64> mStop;
     SOggFLACParts mParts;
 };
@@ -201,18 +176,6 @@ void CPartsWalk::beginLink(const ogg_page& page, UInt64 offset)
         mStop = offset;
         return;
     }
-    // The page that ended the stream before is read as going on (a later stream's page was renumbered
-    // already, and is renumbered so again without its mark).
-    if (mEndRepair) {
-        auto same =
-            std::find_if(mParts.mRepairs.begin(), mParts.mRepairs.end(),
-                         [&](const SFLACRepair& repair) { return repair.mOffset == mEndRepair->mOffset; });
-        if (same != mParts.mRepairs.end())
-            *same = std::move(*mEndRepair);
-        else
-            mParts.mRepairs.push_back(std::move(*mEndRepair));
-    }
-    mEndRepair.reset();
     mSerial = serial;
     mNextSequence = sLittle32(page.header + 18);
     mInHeader = true;
@@ -238,9 +201,6 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         mLink = 1;
         mNextSequence = sequence;
         mFirstStreamInfo.assign(page.body + kStreamInfoInFirstPacket, page.body + kFirstPacketSize);
-        mFirstPage.assign(page.header, page.header + page.header_len);
-        mFirstPage.insert(mFirstPage.end(), page.body, page.body + page.body_len);
-        mFirstPageOffset = offset;
     } else if (((flags & kBeginningOfStream) != 0) &&
                ((serial != mSerial) || mLossSeen ||
                 sBeginsFLACMapping(page.body, size_t(std::max<long>(page.body_len, 0))))) {
@@ -277,7 +237,6 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
     const bool beginsPacket =
         !continued && !mInPacket && !laterLink && !mLossSeen &&
         (!mInHeader || sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
-    UInt32 pagesLost = 0;
     // Pages of a later stream's header missing before this one, and whether audio went with them.
     bool headerPagesLost = false;
     bool audioLostWithHeader = false;
@@ -311,7 +270,6 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         if (audioLostWithHeader) {
             mLossPending = true;
             mLossSeen = true;
-            pagesLost = sequence - mNextSequence;
         }
         mNextSequence = sequence + 1;
     } else if (sequence > mNextSequence) {
@@ -330,7 +288,6 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
             mRunAhead = SRunAhead{sequence, granule, mFrames.size(), false};
             mLossSeen = lossSeen;
         }
-        pagesLost = sequence - mNextSequence;
         mNextSequence = sequence + 1;
     } else {
         mNextSequence = sequence + 1;
@@ -348,32 +305,14 @@ void CPartsWalk::take(const ogg_page& page, UInt64 offset)
         mFailed = true;
         return;
     }
+    // A later stream's pages are read as they stand: its frames are taken out of them
+    // (OggFLACFramePackets.h).
     if (laterLink) {
-        // A later stream's audio begins on a page of its own, read as the first stream's (its pages lost
-        // still missing, so that libogg loses what they held); its header pages are read as another
-        // stream's.
         const bool audioPage =
             !mInHeader || audioLostWithHeader ||
             (!continued && sIsFrameSync(page.body, size_t(std::max<long>(page.body_len, 0))));
-        if (audioPage) {
-            const UInt8 asFlags = UInt8(flags & ~kBeginningOfStream);
-            mPresentedSequence += 1 + pagesLost;
-            mParts.mRepairs.push_back(
-                sRenumberedPage(page, offset, asFlags, *mFirstSerial, mPresentedSequence));
-            if ((flags & kEndOfStream) != 0)
-                mEndRepair = sRenumberedPage(page, offset, UInt8(asFlags & ~kEndOfStream), *mFirstSerial,
-                                             mPresentedSequence);
-            else
-                mEndRepair.reset();
-        } else if (serial == *mFirstSerial) {
-            mParts.mRepairs.push_back(sRenumberedPage(page, offset, flags, ~*mFirstSerial, sequence));
-        }
-    } else {
-        mPresentedSequence = sequence;
-        if ((flags & kEndOfStream) != 0)
-            mEndRepair = sRenumberedPage(page, offset, UInt8(flags & ~kEndOfStream), serial, sequence);
-        else
-            mEndRepair.reset();
+        if (audioPage || (serial == *mFirstSerial))
+            mLaterLinkRead = true;
     }
 
     mGreatestGranule = std::max(mGreatestGranule, granule);
@@ -460,23 +399,11 @@ std::optional<SOggFLACParts> CPartsWalk::finish()
     const SStreamUnitTimeline timeline = placeStreamUnits(mFrames);
     // Frames that only moved past pages lost in one stream are placed by their numbers as well: the
     // stream is read by them.
-    const bool chained = (mLink > 1) && (!mParts.mRepairs.empty() || !mParts.mDropped.empty());
+    const bool chained = (mLink > 1) && (mLaterLinkRead || !mParts.mDropped.empty());
     if (!timeline.mParts && !chained)
         return std::nullopt;
     mParts.mMarks = markFLACFrames(mFrames, timeline);
     mParts.mSamples = timeline.mSamples;
-    // libFLAC would take a part numbered forward for one after a gap, and hand over silence for the gap and
-    // for the part's first frame (FLACHeaderBlocks.h): the first page is read with STREAMINFO giving a
-    // least and a greatest size, its checksum anew.
-    const size_t headerSize = (mFirstPage.size() > 26) ? kPageHeaderSize + mFirstPage[26] : 0;
-    if ((headerSize > 0) && (mFirstPage.size() >= headerSize + kFirstPacketSize) &&
-        allowFLACJoinedBlockSizes(mParts.mMarks,
-                                  std::span(mFirstPage).subspan(headerSize + kStreamInfoInFirstPacket, 34))) {
-        ogg_page view{mFirstPage.data(), long(headerSize), mFirstPage.data() + headerSize,
-                      long(mFirstPage.size() - headerSize)};
-        ogg_page_checksum_set(&view);
-        mParts.mRepairs.push_back({mFirstPageOffset, std::move(mFirstPage)});
-    }
     return std::move(mParts);
 }
 
@@ -555,7 +482,6 @@ void applyOggFLACParts(const SOggFLACParts& parts, SFLACHeaderLayout& layout)
     layout.mFrameMarks = parts.mMarks;
     layout.mEndSample = layout.mFirstSample.value_or(0) + parts.mSamples;
     layout.mEndIsFinal = true;
-    layout.mRepairs.insert(layout.mRepairs.end(), parts.mRepairs.begin(), parts.mRepairs.end());
     if (!parts.mDropped.empty())
         layout.mDamage.push_back(parts.mDropped);
 }

@@ -27,18 +27,11 @@ struct SOggFLACPageMark
 // further streams chained after the first), as the shared timeline decides (FLACFrameTimeline.h).
 struct SOggFLACParts
 {
-    // Every frame libFLAC is handed, in order, where it plays: its mark's offset is the page its packet
-    // begins on. A read from a position decodes from the first frame that begins on a page.
+    // Every frame, in order, where it plays: its mark's offset is the page its packet begins on, from which
+    // the frame is taken out to be handed to libFLAC (OggFLACFramePackets.h).
     std::vector<SFLACFrameMark> mMarks;
     // The samples from the first frame's to the end of the last that plays, lost ones among them.
     UInt64 mSamples = 0;
-    // libFLAC reads the pages of the stream it began with alone: each audio page of a later stream is read
-    // as a page of the first (its serial number, the sequence going on), a page that ends a stream before
-    // another is read as not ending it, and a later stream's header pages as pages of another stream (where
-    // they bear the first one's number). Each repair is a page header's bytes from its flags to its checksum,
-    // but the first page's, read whole with STREAMINFO giving a least and a greatest block size
-    // (allowFLACJoinedBlockSizes).
-    std::vector<SFLACRepair> mRepairs;
     // A later stream that is not read (no FLAC, or FLAC of another rate, channel count or depth), for the
     // log: the file is read up to it. Empty when every stream is read.
     std::string mDropped;
@@ -63,5 +56,5 @@ struct SOggFLACSequence
 SOggFLACSequence walkOggFLACSequence(const FLACReadAtProc& readAt, UInt64 streamLength);
 
 // The header's layout made to read the parts as they stand: each frame going on from the one before, the
-// end after them all, the later streams' pages read as the first's, and a stream not read told.
+// end after them all, and a stream not read told.
 void applyOggFLACParts(const SOggFLACParts& parts, SFLACHeaderLayout& layout);
