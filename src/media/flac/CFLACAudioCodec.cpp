@@ -129,7 +129,7 @@ void CFLACAudioCodec::walkStreamFrames(bool proveBySeekTable)
 std::shared_ptr<const SFLACHeaderLayout> CFLACAudioCodec::readHeaderLayout()
 {
     const SFLACStreamMap& map = getStreamMap();
-    // The map's own layout, which the decoder holds with the map: a walked stream's marks are 40 bytes a
+    // The map's own layout, which the decoder holds with the map: a walked stream's marks are 24 bytes a
     // frame, too many to copy at every open.
     std::shared_ptr<const SFLACHeaderLayout> layout;
     if (map.mLayout)

@@ -177,17 +177,11 @@ FLAC__StreamDecoderWriteStatus CFLACAudioCodec::SDecoder::sDecoderWriteFunc(cons
             makeResultCode(kFLACDecoderErrorDomain, FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
-    // In a stream whose numbers place no frame (parts joined, frames lost or out of order), the walk's map
-    // says where the frame plays: it is the last frame the map has before where libFLAC's reading stands
-    // now, at the frame's end.
-    // libFLAC fills a gap it sees in the numbers with frames of silence of its own, handed over before the
-    // frame after the gap: they are no frames of the stream, and are passed over too.
+    // In a stream whose numbers place no frame (parts joined, frames lost or out of order), fed a frame at
+    // a time, the walk's map says where the frame plays.
     const bool inSequence = decoder.mLayout && decoder.mLayout->mFramesInSequence;
-    const UInt64 number = (header.number_type == FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER)
-                              ? header.number.sample_number
-                              : header.number.frame_number;
-    const SFLACFrameMark* mark = inSequence ? decoder.findDeliveredFrame(number, header.blocksize) : nullptr;
-    if ((mark != nullptr) && !decoder.isNumberOf(*mark, number, header.blocksize)) {
+    const SFLACFrameMark* mark = inSequence ? decoder.findDeliveredFrame(header.blocksize) : nullptr;
+    if ((mark != nullptr) && (mark->mBlockSize != header.blocksize)) {
         decoder.mErrorSinceFrame.reset();
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
@@ -242,7 +236,6 @@ void CFLACAudioCodec::SDecoder::sDecoderMetadataFunc(const FLAC__StreamDecoder*,
         decoder.mSampleRate = Float32(info.sample_rate);
         decoder.mChannels = UInt16(info.channels);
         decoder.mStatedTotal = info.total_samples;
-        decoder.mStatedBlockSize = (info.min_blocksize == info.max_blocksize) ? info.min_blocksize : 0;
         decoder.mStreamInfo = info;
     } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
         const FLAC__StreamMetadata_VorbisComment& comments = metadata->data.vorbis_comment;

@@ -81,10 +81,8 @@ struct CFLACAudioCodec::SDecoder
     UInt32 mBits = 0;
     Float32 mSampleRate = 0;
     UInt16 mChannels = 0;
-    // STREAMINFO's total, as it stands (0 when the encoder did not know it), and its block size where it
-    // gives one (0 where its least and greatest differ).
+    // STREAMINFO's total, as it stands (0 when the encoder did not know it).
     UInt64 mStatedTotal = 0;
-    UInt32 mStatedBlockSize = 0;
 
     // Stream sample of the next block.
     UInt64 mPosition = 0;
@@ -160,24 +158,9 @@ struct CFLACAudioCodec::SDecoder
     // The comment entries of the stream's first comment block: the channel mask, and the tags into the
     // metadata target when there is one.
     void readComments(const std::vector<std::string_view>& entries);
-    // In the write callback, the walk's mark of the frame libFLAC delivers, whose number and block size
-    // libFLAC gives; none where the walk made no map. The mark is the frame's where isMarkOf says so.
-    const SFLACFrameMark* findDeliveredFrame(UInt64 number, UInt32 blockSize);
-    // Whether the sample number libFLAC gives a frame of that block size is the marked frame's. libFLAC
-    // counts a frame number in blocks of STREAMINFO's one size, or of the frame's own, or, where it read no
-    // STREAMINFO it can count by, not at all; the frames of silence it fills a gap with are numbered from
-    // the gap's start, before the frame after it, in the same count.
-    bool isNumberOf(const SFLACFrameMark& mark, UInt64 number, UInt32 blockSize) const
-    {
-        // Fed the frame alone, libFLAC counts its number by whatever block size it took the stream to have:
-        // the frame is the mark's where its size is the one the walk read in its header.
-        if (mFedByFrames)
-            return blockSize == mark.mBlockSize;
-        if (mark.mVariableBlocks)
-            return number == mark.mNumber;
-        return (number == mark.mNumber) || (number == mark.mNumber * blockSize) ||
-               ((mStatedBlockSize != 0) && (number == mark.mNumber * mStatedBlockSize));
-    }
+    // In the write callback, the walk's mark of the frame of that size libFLAC delivers, in a stream fed a
+    // frame at a time; none otherwise. Where the size is not the mark's, the delivery is no frame of it.
+    const SFLACFrameMark* findDeliveredFrame(UInt32 blockSize);
 };
 
 // A libFLAC stream encoder with the state its callbacks share.

@@ -25,29 +25,16 @@ std::optional<size_t> CFLACAudioCodec::findFrameMark(const SDecoder& decoder, UI
     return size_t(after - 1 - marks.begin());
 }
 
-const SFLACFrameMark* CFLACAudioCodec::SDecoder::findDeliveredFrame(UInt64 number, UInt32 blockSize)
+const SFLACFrameMark* CFLACAudioCodec::SDecoder::findDeliveredFrame(UInt32 blockSize)
 {
-    if (!mLayout)
+    // Fed a frame at a time, libFLAC hands over the frame it was fed: the next one due, if it has the size
+    // the walk read in its header (anything else is bytes of it that only read as a frame).
+    if (!mFedByFrames || !mLayout || (mNextMark >= mLayout->mFrameMarks.size()))
         return nullptr;
-    const std::vector<SFLACFrameMark>& marks = mLayout->mFrameMarks;
-    // libFLAC tells no byte position in Ogg, but hands over the frames in the order the walk met them (a
-    // frame of silence it fills a gap in the numbers with is none of them, and leaves the next one due); fed
-    // a frame at a time, the frame is the one it was fed.
-    if (mCodec->mRecord->mOggContainer || mFedByFrames) {
-        if (mNextMark >= marks.size())
-            return nullptr;
-        const SFLACFrameMark& due = marks[mNextMark];
-        if (isNumberOf(due, number, blockSize))
-            mNextMark++;
-        return &due;
-    }
-    FLAC__uint64 end = 0;
-    if (!FLAC__stream_decoder_get_decode_position(mDecoder, &end))
-        return nullptr;
-    auto after =
-        std::lower_bound(marks.begin(), marks.end(), toStreamOffset(end),
-                         [](const SFLACFrameMark& mark, UInt64 offset) { return mark.mOffset < offset; });
-    return (after == marks.begin()) ? nullptr : &*(after - 1);
+    const SFLACFrameMark& due = mLayout->mFrameMarks[mNextMark];
+    if (due.mBlockSize == blockSize)
+        mNextMark++;
+    return &due;
 }
 
 bool CFLACAudioCodec::restartDecoder(SDecoder& decoder)

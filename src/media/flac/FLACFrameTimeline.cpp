@@ -18,8 +18,7 @@ std::vector<SFLACFrameMark> markFLACFrames(std::span<const SStreamUnit> frames,
     for (size_t i = 0; (i < frames.size()) && (i < placed.mPlaces.size()); i++) {
         const SStreamUnit& frame = frames[i];
         const SStreamUnitPlace& place = placed.mPlaces[i];
-        marks.push_back({frame.mOffset, place.mSample, frame.mSamples, frame.mClaim,
-                         frame.mClaimCountsSamples, place.mLossBefore});
+        marks.push_back({frame.mOffset, place.mSample, frame.mSamples, place.mLossBefore});
     }
     return marks;
 }

@@ -34,9 +34,6 @@ struct SFLACFrameMark
     UInt64 mOffset = 0;
     UInt64 mSample = 0;
     UInt32 mBlockSize = 0;
-    // What its header says: its number, and whether that counts samples rather than frames.
-    UInt64 mNumber = 0;
-    bool mVariableBlocks = false;
     // Audio was lost right before it, by an amount its number can't tell (in Ogg, pages that held the end
     // of a part or the start of the next): a read going on into it from the frame before is refused.
     bool mAfterLoss = false;

@@ -83,9 +83,7 @@ TEST(FLACFrameTimeline, FramesPlayPartAfterPartAndLostFramesLeaveTheirPlaceEmpty
         for (size_t i = 0; i < frames.size(); i++) {
             const SFLACFrameMark& mark = marks[i];
             EXPECT_EQ(mark.mOffset, frames[i].mOffset);
-            // The reader learns each frame's header back from its mark.
-            EXPECT_EQ(mark.mNumber, test.mNumbers[i]);
-            EXPECT_EQ(mark.mVariableBlocks, test.mVariableBlocks);
+            // The reader knows the frame it is fed by its size.
             EXPECT_EQ(mark.mBlockSize, kPlacedBlock);
             EXPECT_EQ(mark.mSample, UInt64(test.mPlayedAt[i]) * kPlacedBlock) << "frame " << i;
             // A read from a position finds its frame by the marks' samples: they never go back.
