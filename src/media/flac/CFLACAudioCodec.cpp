@@ -427,14 +427,19 @@ ResultCode CFLACAudioCodec::feedNextFrame(SDecoder& decoder)
         size_t first = decoder.mNextMark;
         while ((first > 0) && (marks[first - 1].mOffset == mark.mOffset))
             first--;
-        const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
-            return readStreamBytesAt(offset, buffer, size);
-        };
-        std::optional<std::vector<UInt8>> packet =
-            readOggFLACFramePacket(readAt, getStreamLength(), mark.mOffset, decoder.mNextMark - first);
-        if (!packet)
+        if (decoder.mPacketsPage != mark.mOffset) {
+            const FLACReadAtProc readAt = [this](UInt64 offset, void* buffer, UInt32 size) {
+                return readStreamBytesAt(offset, buffer, size);
+            };
+            auto packets = readOggFLACFramePackets(readAt, getStreamLength(), mark.mOffset);
+            decoder.mPagePackets =
+                packets ? std::move(*packets) : std::vector<std::optional<std::vector<UInt8>>>();
+            decoder.mPacketsPage = mark.mOffset;
+        }
+        const size_t index = decoder.mNextMark - first;
+        if ((index >= decoder.mPagePackets.size()) || !decoder.mPagePackets[index])
             return lostFrameResult(decoder);
-        decoder.mFeed = std::move(*packet);
+        decoder.mFeed = *decoder.mPagePackets[index];
         decoder.mFeedAt = 0;
         return kNoError;
     }

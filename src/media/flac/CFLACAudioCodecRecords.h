@@ -114,6 +114,9 @@ struct CFLACAudioCodec::SDecoder
     bool mFedFromPackets = false;
     std::vector<UInt8> mFeed;
     size_t mFeedAt = 0;
+    // The frames of the page read last, each read once however many of them a read decodes.
+    UInt64 mPacketsPage = std::numeric_limits<UInt64>::max();
+    std::vector<std::optional<std::vector<UInt8>>> mPagePackets;
     // STREAMINFO as the stream's header gave it, for that native header.
     std::optional<FLAC__StreamMetadata_StreamInfo> mStreamInfo;
     // Where a read stopped that met a frame numbered past the ones before it in a native stream whose frames

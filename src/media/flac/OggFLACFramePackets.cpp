@@ -3,6 +3,7 @@
 #include <ogg/ogg.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -13,135 +14,168 @@ constexpr UInt8 kContinuedPacket = 0x01;
 constexpr size_t kMostFrameBytes = size_t(4) << 20;
 constexpr UInt64 kMostBytesLookedThrough = UInt64(16) << 20;
 
-UInt32 sLittle32(const ogg_page& page, size_t at)
-{
-    return UInt32(page.header[at]) | (UInt32(page.header[at + 1]) << 8) |
-           (UInt32(page.header[at + 2]) << 16) | (UInt32(page.header[at + 3]) << 24);
-}
-
 bool sIsFrameSync(const UInt8* bytes, size_t count)
 {
     return (count >= 2) && (bytes[0] == 0xFF) && ((bytes[1] & 0xFE) == 0xF8);
 }
 
-// The pages from an offset on, as libogg finds them: whole, their checksums right.
-class CPageReads
+UInt32 sLittle32(const UInt8* bytes)
 {
-public:
-    CPageReads(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 from)
-        : mReadAt(readAt), mStreamLength(streamLength), mFrom(from), mFed(from)
-    {
-        ogg_sync_init(&mSync);
-    }
-    ~CPageReads() { ogg_sync_clear(&mSync); }
-    CPageReads(const CPageReads&) = delete;
-    CPageReads& operator=(const CPageReads&) = delete;
+    return UInt32(bytes[0]) | (UInt32(bytes[1]) << 8) | (UInt32(bytes[2]) << 16) | (UInt32(bytes[3]) << 24);
+}
 
-    // The next page and where it begins; none at the end, past the bytes looked through, or where a read
-    // fails. The page's bytes stay until the next call.
-    std::optional<UInt64> next(ogg_page& page)
-    {
-        for (;;) {
-            const long seek = ogg_sync_pageseek(&mSync, &page);
-            if (seek > 0) {
-                const UInt64 at = mConsumed;
-                mConsumed += UInt64(seek);
-                if ((page.header_len < long(kPageHeaderSize)) || (page.header[4] != 0))
-                    continue;
-                return mFrom + at;
-            }
-            if (seek < 0) {
-                mConsumed += UInt64(-seek);
-                continue;
-            }
-            if ((mFed >= mStreamLength) || (mFed - mFrom >= kMostBytesLookedThrough))
-                return std::nullopt;
-            constexpr UInt32 kChunk = 65536;
-            const UInt32 size = UInt32(std::min<UInt64>(kChunk, mStreamLength - mFed));
-            char* buffer = ogg_sync_buffer(&mSync, long(size));
-            if ((buffer == nullptr) || !mReadAt(mFed, buffer, size))
-                return std::nullopt;
-            ogg_sync_wrote(&mSync, long(size));
-            mFed += size;
-        }
-    }
+// A page read whole: its header (with its lacing values) and its body, its checksum right.
+struct SPage
+{
+    UInt64 mOffset = 0;
+    std::vector<UInt8> mHeader;
+    std::vector<UInt8> mBody;
 
-private:
-    const FLACReadAtProc& mReadAt;
-    UInt64 mStreamLength;
-    UInt64 mFrom;
-    UInt64 mFed;
-    UInt64 mConsumed = 0;
-    ogg_sync_state mSync;
+    UInt64 end() const { return mOffset + mHeader.size() + mBody.size(); }
+    UInt32 serial() const { return sLittle32(mHeader.data() + 14); }
+    UInt32 sequence() const { return sLittle32(mHeader.data() + 18); }
+    bool continued() const { return (mHeader[5] & kContinuedPacket) != 0; }
+    UInt32 segments() const { return mHeader[26]; }
+    UInt8 lacing(UInt32 segment) const { return mHeader[kPageHeaderSize + segment]; }
 };
+
+// The page that begins at the offset, read for its own bytes; none where no whole page with a right checksum
+// begins there.
+std::optional<SPage> sPageAt(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 offset)
+{
+    if ((offset > streamLength) || (streamLength - offset < kPageHeaderSize))
+        return std::nullopt;
+    SPage page;
+    page.mOffset = offset;
+    page.mHeader.resize(kPageHeaderSize);
+    if (!readAt(offset, page.mHeader.data(), kPageHeaderSize) ||
+        (std::memcmp(page.mHeader.data(), "OggS", 4) != 0))
+        return std::nullopt;
+    const UInt32 segments = page.mHeader[26];
+    if (streamLength - offset - kPageHeaderSize < segments)
+        return std::nullopt;
+    page.mHeader.resize(kPageHeaderSize + segments);
+    if ((segments > 0) && !readAt(offset + kPageHeaderSize, page.mHeader.data() + kPageHeaderSize, segments))
+        return std::nullopt;
+    size_t bodyLength = 0;
+    for (UInt32 segment = 0; segment < segments; segment++)
+        bodyLength += page.lacing(segment);
+    if (streamLength - offset - page.mHeader.size() < bodyLength)
+        return std::nullopt;
+    page.mBody.resize(bodyLength);
+    if ((bodyLength > 0) && !readAt(offset + page.mHeader.size(), page.mBody.data(), UInt32(bodyLength)))
+        return std::nullopt;
+    // The checksum, worked out with its own bytes as zeros.
+    std::vector<UInt8> header = page.mHeader;
+    std::memset(header.data() + 22, 0, 4);
+    ogg_page view{header.data(), long(header.size()), page.mBody.data(), long(page.mBody.size())};
+    ogg_page_checksum_set(&view);
+    if (std::memcmp(header.data() + 22, page.mHeader.data() + 22, 4) != 0)
+        return std::nullopt;
+    return page;
+}
+
+// The next page of the serial number after the page, as libogg finds it: at once after it, else past
+// bytes that are no page, pages that fail their checksum and other streams' pages (looked for in the bytes
+// that follow, as far as a bound).
+std::optional<SPage> sNextPageOf(const FLACReadAtProc& readAt, UInt64 streamLength, const SPage& after,
+                                 UInt32 serial)
+{
+    UInt64 at = after.end();
+    const UInt64 bound = at + kMostBytesLookedThrough;
+    while (at < std::min(streamLength, bound)) {
+        if (std::optional<SPage> page = sPageAt(readAt, streamLength, at)) {
+            // A page of another version is passed over whole, as the walk passes over it.
+            if ((page->serial() == serial) && (page->mHeader[4] == 0))
+                return page;
+            at = page->end();
+            continue;
+        }
+        // No page here: the next capture pattern after this byte, as libogg's search goes on.
+        constexpr UInt32 kWindow = 4096;
+        std::vector<UInt8> window(kWindow + 3);
+        bool found = false;
+        for (UInt64 from = at + 1; !found && (from < std::min(streamLength, bound)); from += kWindow) {
+            const UInt32 size = UInt32(std::min<UInt64>(window.size(), streamLength - from));
+            if ((size < 4) || !readAt(from, window.data(), size))
+                return std::nullopt;
+            for (UInt32 i = 0; i + 4 <= size; i++)
+                if (std::memcmp(window.data() + i, "OggS", 4) == 0) {
+                    at = from + i;
+                    found = true;
+                    break;
+                }
+        }
+        if (!found)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
-std::optional<std::vector<UInt8>> readOggFLACFramePacket(const FLACReadAtProc& readAt, UInt64 streamLength,
-                                                         UInt64 pageOffset, size_t index)
+std::optional<std::vector<std::optional<std::vector<UInt8>>>>
+readOggFLACFramePackets(const FLACReadAtProc& readAt, UInt64 streamLength, UInt64 pageOffset)
 {
-    CPageReads pages(readAt, streamLength, pageOffset);
-    ogg_page page;
-    // The page itself, at its offset.
-    if (pages.next(page) != pageOffset)
+    std::optional<SPage> page = sPageAt(readAt, streamLength, pageOffset);
+    if (!page || (page->mHeader[4] != 0))
         return std::nullopt;
-    const UInt32 serial = sLittle32(page, 14);
-    UInt32 sequence = sLittle32(page, 18);
-    std::vector<UInt8> packet;
-    // Whether the packet is begun (the frame's own), and whether it goes on past the page.
-    bool begun = false;
-    for (bool firstPage = true;; firstPage = false) {
-        const UInt32 segments = page.header[26];
-        if (page.header_len < long(kPageHeaderSize + segments))
-            return std::nullopt;
-        const bool continued = (page.header[5] & kContinuedPacket) != 0;
-        // A page after the first goes on with the packet, numbered after the one before; otherwise pages
-        // are missing, and the packet's end with them.
-        if (!firstPage && (!continued || (sLittle32(page, 18) != sequence + 1)))
-            return std::nullopt;
-        sequence = sLittle32(page, 18);
-        size_t bodyAt = 0;
-        UInt32 segment = 0;
-        // On the first page, the rest of a packet begun before it belongs to no frame of the page.
-        if (firstPage && continued)
-            for (bool goesOn = true; goesOn && (segment < segments); segment++) {
-                bodyAt += page.header[kPageHeaderSize + segment];
-                goesOn = page.header[kPageHeaderSize + segment] == 255;
-            }
-        size_t packetStart = bodyAt, frames = 0;
-        for (; segment < segments; segment++) {
-            const UInt8 lacing = page.header[kPageHeaderSize + segment];
-            if (bodyAt + lacing > size_t(page.body_len))
-                return std::nullopt;
-            if (begun) {
-                if (packet.size() + lacing > kMostFrameBytes)
-                    return std::nullopt;
-                packet.insert(packet.end(), page.body + bodyAt, page.body + bodyAt + lacing);
-                if (lacing < 255)
-                    return packet;
-            } else if (bodyAt == packetStart) {
-                // A packet begins here: the frame asked for, once as many frames began before it. An empty
-                // packet begins none.
-                if (sIsFrameSync(page.body + bodyAt, lacing)) {
-                    if (frames == index) {
-                        begun = true;
-                        packet.assign(page.body + bodyAt, page.body + bodyAt + lacing);
-                        if (lacing < 255)
-                            return packet;
-                    }
-                    frames++;
-                }
-            }
-            bodyAt += lacing;
-            if (lacing < 255)
-                packetStart = bodyAt;
+    const SPage first = *page;
+    std::vector<std::optional<std::vector<UInt8>>> frames;
+    size_t bodyAt = 0;
+    UInt32 segment = 0;
+    // The rest of a packet begun before the page belongs to no frame of it.
+    if (first.continued())
+        for (bool goesOn = true; goesOn && (segment < first.segments()); segment++) {
+            bodyAt += first.lacing(segment);
+            goesOn = first.lacing(segment) == 255;
         }
-        if (!begun)
-            return std::nullopt;
-        // The rest of the packet, on the next page of its stream.
-        do {
-            if (!pages.next(page))
-                return std::nullopt;
-        } while (sLittle32(page, 14) != serial);
+    // The packet under way, where it is a frame's.
+    std::optional<std::vector<UInt8>> packet;
+    bool inPacket = false;
+    for (; segment < first.segments(); segment++) {
+        const UInt8 lacing = first.lacing(segment);
+        if (!inPacket) {
+            inPacket = true;
+            // An empty packet begins no frame.
+            if (sIsFrameSync(first.mBody.data() + bodyAt, lacing))
+                packet.emplace();
+        }
+        if (packet)
+            packet->insert(packet->end(), first.mBody.begin() + ptrdiff_t(bodyAt),
+                           first.mBody.begin() + ptrdiff_t(bodyAt + lacing));
+        bodyAt += lacing;
+        if (lacing < 255) {
+            inPacket = false;
+            if (packet)
+                frames.push_back(std::move(packet));
+            packet.reset();
+        }
+    }
+    if (!inPacket || !packet)
+        return frames;
+    // The last frame goes on over the next pages of its stream, each numbered after the one before.
+    for (;;) {
+        const UInt32 sequence = page->sequence();
+        page = sNextPageOf(readAt, streamLength, *page, first.serial());
+        if (!page || !page->continued() || (page->sequence() != sequence + 1)) {
+            frames.emplace_back();
+            return frames;
+        }
+        size_t at = 0;
+        for (UInt32 s = 0; s < page->segments(); s++) {
+            const UInt8 lacing = page->lacing(s);
+            if (packet->size() + lacing > kMostFrameBytes) {
+                frames.emplace_back();
+                return frames;
+            }
+            packet->insert(packet->end(), page->mBody.begin() + ptrdiff_t(at),
+                           page->mBody.begin() + ptrdiff_t(at + lacing));
+            at += lacing;
+            if (lacing < 255) {
+                frames.push_back(std::move(packet));
+                return frames;
+            }
+        }
     }
 }

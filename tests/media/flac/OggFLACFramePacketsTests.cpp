@@ -68,7 +68,10 @@ std::optional<std::vector<UInt8>> sRead(const std::vector<UInt8>& file, size_t o
         std::memcpy(buffer, file.data() + at, size);
         return true;
     };
-    return readOggFLACFramePacket(readAt, file.size(), offset, index);
+    const auto packets = readOggFLACFramePackets(readAt, file.size(), offset);
+    if (!packets || (index >= packets->size()))
+        return std::nullopt;
+    return (*packets)[index];
 }
 
 } // namespace

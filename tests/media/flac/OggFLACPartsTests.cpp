@@ -143,6 +143,16 @@ TEST_F(OggFLACParts, AreWalkedOnceARunAndTheirReadersShareTheWalk)
             EXPECT_LE(again.mMemory.mBytesRead - before, 300000u)
                 << again.mMemory.mBytesRead - before << " bytes of " << c.mFile.size();
         }
+
+        // A whole read takes each frame out of its pages: it reads the file once, not a page a frame.
+        SPartsReader whole(c.mFile, identity);
+        EXPECT_EQ(whole.identify(), frames);
+        const UInt64 before = whole.mMemory.mBytesRead;
+        ResultCode ended = kNoError;
+        EXPECT_EQ(whole.read(std::nullopt, ended).size(), size_t(frames) * 4);
+        EXPECT_EQ(ended, kEndOfDataError);
+        EXPECT_LE(double(whole.mMemory.mBytesRead - before), 1.1 * double(c.mFile.size()))
+            << whole.mMemory.mBytesRead - before << " bytes of " << c.mFile.size();
     }
 }
 
