@@ -13,6 +13,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/mem.h>
 #include <libavutil/opt.h>
 }
@@ -56,6 +57,16 @@ UInt32 sAppleLosslessBitsForFlags(UInt32 flags)
     default:
         return 16;
     }
+}
+
+// The frames at the start of the decoded frame that the decoder asks to leave out (manual skipping, see
+// openDecoder), at most the frame's own.
+size_t sSkippedFrames(const AVFrame& frame)
+{
+    const AVFrameSideData* skip = av_frame_get_side_data(&frame, AV_FRAME_DATA_SKIP_SAMPLES);
+    if ((skip == nullptr) || (skip->size < 4) || (frame.nb_samples <= 0))
+        return 0;
+    return std::min<size_t>(AV_RL32(skip->data), size_t(frame.nb_samples));
 }
 
 } // namespace
@@ -261,6 +272,13 @@ SInt32 CDecoderSource::openDecoder(const AVCodec* codec, bool codedOrder)
     }
     if (codedOrder && (av_opt_set(mContext, "channel_order", "coded", AV_OPT_SEARCH_CHILDREN) < 0))
         return kAudioConverterCodecFailed;
+    // libavcodec's AAC decoder takes libfaac's name in a fill element for 1,024 frames of that encoder's
+    // priming, and would leave them out of the frames it hands out next, past the packet that names it
+    // where packets are shorter (960 frames): a decode that starts at the packet after it would then make
+    // more of that packet than one that ran into it. The priming is left out of the naming packet's own
+    // frames alone, which are all of it for the encoder's packets of 1,024.
+    if ((mSource.mFormatID == kAudioFormatAACLowComplexity) || (mSource.mFormatID == kAudioFormatAACLowDelay))
+        mContext->flags2 |= AV_CODEC_FLAG2_SKIP_MANUAL;
     if (avcodec_open2(mContext, codec, nullptr) < 0)
         return kAudioConverterCodecFailed;
     return kAudioConverterNoError;
@@ -306,7 +324,7 @@ SInt32 CDecoderSource::countFramesOfPacket(const UInt8* bytes, size_t size, UInt
         result = avcodec_receive_frame(mContext, mFrame);
         if (result < 0)
             break;
-        frames += UInt32(std::max(mFrame->nb_samples, 0));
+        frames += UInt32(std::max(mFrame->nb_samples, 0)) - UInt32(sSkippedFrames(*mFrame));
         if (mFrame->sample_rate > 0)
             rate = mFrame->sample_rate;
         av_frame_unref(mFrame);
@@ -537,7 +555,7 @@ bool CDecoderSource::takeFrame()
     bool placed = !layout.mInterleaved && (mChannelOrder.size() == bases);
     for (UInt32 b = 0; b < bases; b++)
         mFrameBases[b] = mFrame->extended_data[placed ? mChannelOrder[b] : b];
-    mFramePosition = 0;
+    mFramePosition = sSkippedFrames(*mFrame);
     mFrameLength = size_t(mFrame->nb_samples);
     mFrameSpreadOnTwo = (channels == 1) && (mChannels == 2);
     mFrameMixedIntoOne = (channels == 2) && (mChannels == 1);

@@ -322,6 +322,44 @@ TEST_F(AudioConverterCodecs, CookiesAreCheckedAndComeFirst)
 
 // Damaged input: descriptions outside the buffer are refused; a packet the decoder refuses ends decoding
 // with the decoder's error (never a quiet end of data), after the audio decoded before it.
+// ffmpeg's decoder takes libfaac's name in a fill element for 1,024 frames of that encoder's priming. They
+// are left out of the packet that names it alone: where the configuration's packets are shorter (960
+// frames), a decode that runs through that packet makes as many frames of the packets after it as one that
+// starts after it, which a read from a position does.
+TEST_F(AudioConverterCodecs, LibfaacsPrimingIsLeftOutOfThePacketThatNamesItAlone)
+{
+    using namespace aacpackets;
+    struct SCase
+    {
+        const char* mName;
+        bool mShortPackets;
+        size_t mPacketFrames;
+    };
+    const SCase cases[] = {{"packets of 1,024 frames", false, 1024}, {"packets of 960 frames", true, 960}};
+    const Bytes named = libfaacFirstPacket(2);
+    const Bytes silent = silentPacket(2);
+    SAudioStreamFormat format{kRate, kAudioFormatAACLowComplexity, 0, 0, 0, 0, 2, 0, 0};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        std::vector<UInt8> config;
+        ASSERT_TRUE(makeAudioSpecificConfig(2, kRate, 2, config));
+        // The frame length flag, after the object type, the rate's index and the channels.
+        if (c.mShortPackets)
+            config[1] |= 0x04;
+        const std::vector<UInt8> cookie = sLongFormESDescriptor(config);
+        for (bool fromNamed : {true, false}) {
+            SCOPED_TRACE(fromNamed ? "from the packet that names libfaac" : "from the packet after it");
+            SPacketFeed feed;
+            feed.mChannels = 2;
+            if (fromNamed)
+                feed.add(named.data(), named.size());
+            for (int n = 0; n < 3; n++)
+                feed.add(silent.data(), silent.size());
+            EXPECT_EQ(decode(format, cookie, feed).size(), 3 * c.mPacketFrames * 2);
+        }
+    }
+}
+
 TEST_F(AudioConverterCodecs, DamagedInputIsRefused)
 {
     ASSERT_TRUE(runTool("ffmpeg -v error -y -i '" + pathOf("in.wav") + "' -c:a aac -b:a 96k -f adts '" +

@@ -296,7 +296,8 @@ void sReadTrack(CAtom& trak, const SMovie& movie, const SWalkOutputs& outputs, U
     if (std::optional<UInt64> listed = getMP4ListedPacketCount(*stbl, fileSize))
         limitMP4DurationRuns(entry.mRuns, *listed);
     if (reading) {
-        // Incomplete tables: no packets for this track (its decoder then ends at once).
+        // Incomplete tables: no packets for this track (its decoder then ends at once), or those up to the
+        // damage. The runs are held to them, so that the fragments' packets after them keep their index.
         (void)appendMP4Packets(*stbl, entry.mRuns, fileSize, reading->mPacketTable);
         entry.mFragments.mPackets = &reading->mPacketTable;
         entry.mReading = reading.get();
@@ -639,15 +640,21 @@ const CData& CMP4MediaFile::getMagicCookie(UInt32 track) const
 
 namespace {
 
-// Whether the track's last packet lies whole in the file: a file cut short (a copy or download that
-// stopped) lacks its last packets, so a packet past the end before it is a loss of its own.
-bool sLastPacketInFile(const STrack& track, UInt64 fileSize)
+// The packets of the track that lie past the end of the file while a later one lies whole in it. A file cut
+// short (a copy or download that stopped) lacks its last packets only; a packet past the end before one
+// that is there is a loss of its own (a chunk offset or a size damaged), whatever the last one is.
+void sFindLostPackets(STrack& track, UInt64 fileSize)
 {
-    const UInt32 count = track.mPacketTable.getCount();
-    if (count == 0)
-        return false;
-    const SAudioPacketLocationInfo& last = track.mPacketTable[count - 1];
-    return (last.mByteOffset <= fileSize) && (last.mBytesPerPacket <= fileSize - last.mByteOffset);
+    track.mLostPackets.clear();
+    bool wholeAfter = false;
+    for (UInt32 index = track.mPacketTable.getCount(); index-- > 0;) {
+        const SAudioPacketLocationInfo& packet = track.mPacketTable[index];
+        if ((packet.mByteOffset <= fileSize) && (packet.mBytesPerPacket <= fileSize - packet.mByteOffset))
+            wholeAfter = true;
+        else if (wholeAfter)
+            track.mLostPackets.emplace_back(packet.mByteOffset, packet.mBytesPerPacket);
+    }
+    std::sort(track.mLostPackets.begin(), track.mLostPackets.end());
 }
 
 // A packet that lies past the end of the file while later ones are in it (a chunk offset damaged): its audio
@@ -677,8 +684,10 @@ ResultCode CMP4MediaFile::prepareForRead()
     ResultCode result = sWalk(*this, outputs);
     if (result != kNoError)
         return result;
-    for (const auto& track : mInternals->mTracks)
+    for (const auto& track : mInternals->mTracks) {
         track->mOwner = this;
+        sFindLostPackets(*track, getSize());
+    }
     return CMediaFile::prepareForRead();
 }
 
@@ -703,7 +712,9 @@ ResultCode CMP4MediaFile::prepareForRead(UInt32 track, CAudioCodec* codec)
         ResultCode result = track.mOwner->readData(data->getBytes(), data->getCapacity());
         if (result == kNoError)
             data->setUsedByteCount(data->getCapacity());
-        else if ((result == kEndOfDataError) && sLastPacketInFile(track, track.mOwner->getSize()))
+        else if ((result == kEndOfDataError) &&
+                 std::binary_search(track.mLostPackets.begin(), track.mLostPackets.end(),
+                                    std::make_pair(at, data->getCapacity())))
             result = sPacketPastTheEnd(*track.mOwner, at, data->getCapacity());
         return result;
     };

@@ -7,6 +7,7 @@
 #include "media/mp4/MP4SampleTables.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 // What one sound track's decoder reads: its own cookie and its own packets, never another track's.
@@ -16,6 +17,9 @@ struct SMP4ReadTrack
     TIArray<SAudioPacketLocationInfo> mPacketTable;
     // Where the audio lies among the decoded frames (the edit list's or the 'iTunSMPB' item's word).
     SAudioStreamTrim mTrim;
+    // The packets (offset and size, in order) that lie past the end of the file while a later packet of
+    // the table lies whole in it: damage, not a file cut short, so a read of one is a loss, not the end.
+    std::vector<std::pair<UInt64, UInt32>> mLostPackets;
     CMP4MediaFile* mOwner = nullptr;
 };
 

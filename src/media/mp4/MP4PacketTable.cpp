@@ -133,7 +133,7 @@ std::vector<SMP4DurationRun> readMP4DurationRuns(const UInt8* stts, UInt32 entri
     return runs;
 }
 
-bool appendMP4Packets(CAtom& stbl, const std::vector<SMP4DurationRun>& runs, UInt64 fileSize,
+bool appendMP4Packets(CAtom& stbl, std::vector<SMP4DurationRun>& runs, UInt64 fileSize,
                       TIArray<SAudioPacketLocationInfo>& packets)
 {
     UInt64 count = 0;
@@ -157,12 +157,17 @@ bool appendMP4Packets(CAtom& stbl, const std::vector<SMP4DurationRun>& runs, UIn
             return true;
         },
         complete);
-    if (!walked)
+    if (!walked) {
+        runs.clear();
         return false;
-    if (!complete) {
+    }
+    UInt32 appended = packets.getCount() - before;
+    if (appended < count) {
         // Keep what the tables describe up to the damage: those packets are where they say.
-        logMessage(CString("MP4 Media File - sample tables end after ") +
-                   CString(UInt32(packets.getCount() - before)) + CString(" packets"));
+        if (!complete)
+            logMessage(CString("MP4 Media File - sample tables end after ") + CString(appended) +
+                       CString(" packets"));
+        limitMP4DurationRuns(runs, appended);
     }
     return true;
 }

@@ -25,10 +25,12 @@ std::optional<UInt64> getMP4ListedPacketCount(CAtom& stbl, UInt64 fileSize);
 std::vector<SMP4DurationRun> readMP4DurationRuns(const UInt8* stts, UInt32 entries, UInt32 mediaTimescale,
                                                  UInt32 sampleRate);
 
-// Appends one packet per run's packet, its frames the run's; false, with none appended, when a table is
-// missing or promises more than it holds. Where the chunks or sizes run out before the packets, the packets
-// stop (and the log says so).
-bool appendMP4Packets(CAtom& stbl, const std::vector<SMP4DurationRun>& runs, UInt64 fileSize,
+// Appends one packet per run's packet, its frames the run's, and holds the runs to the packets appended:
+// none when a table is missing or promises more than it holds; where the chunks or sizes run out before the
+// packets, the packets stop (and the log says so). A packet the tables don't place is no packet of the
+// track: the runs and the table name every packet by one index, which the fragments' packets after them
+// share. False when none could be appended for want of a table.
+bool appendMP4Packets(CAtom& stbl, std::vector<SMP4DurationRun>& runs, UInt64 fileSize,
                       TIArray<SAudioPacketLocationInfo>& packets);
 
 // Where the packets of the indices (in increasing order) lie; fewer where the tables end before them.

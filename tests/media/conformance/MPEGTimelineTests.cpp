@@ -477,7 +477,8 @@ INSTANTIATE_TEST_SUITE_P(MPEG4, MPEGTimelineRow, ::testing::ValuesIn(sMPEG4Timel
 
 // An MPEG-4 packet that lies past the end of the file while the packets after it are there (its chunk offset
 // damaged): the whole read holds every packet before it and then says the audio is lost, rather than end
-// there as if the audio after it were not there either; a read from after it holds the audio there.
+// there as if the audio after it were not there either; a read from after it holds the audio there. So too
+// where the last packet's size is damaged as well, which a file cut short would look like at its end alone.
 TEST_F(MPEG4Timeline, AnMPEG4PacketPastTheEndIsToldAndTheAudioAfterItIsRead)
 {
     const std::string source = mFolder + "/source.wav", intact = mFolder + "/intact.m4a",
@@ -487,36 +488,50 @@ TEST_F(MPEG4Timeline, AnMPEG4PacketPastTheEndIsToldAndTheAudioAfterItIsRead)
     // A second track interleaves the first one's packets a chunk each.
     ASSERT_TRUE(sMPEGTimelineRun({"ffmpeg", "-v", "error", "-y", "-i", source, "-i", source, "-map", "0",
                                   "-map", "1", "-c:a", "alac", "-movflags", "+faststart", intact}));
-    std::vector<UInt8> bytes = readFileBytes(intact);
-    const size_t stco = aacpackets::findBox(bytes, 0, bytes.size(), "moov/trak/mdia/minf/stbl/stco");
-    ASSERT_NE(stco, std::string::npos);
-    ASSERT_GT(aacpackets::be32At(bytes, stco + 12), 20u);
-    constexpr UInt32 kLost = 10;
-    aacpackets::putBE32At(bytes, stco + 16 + 4 * kLost, UInt32(bytes.size() + 1000));
-    writeFileBytes(damaged, bytes);
-
-    CFileMediaInfo intactInfo(nullptr), info(nullptr);
+    CFileMediaInfo intactInfo(nullptr);
     std::unique_ptr<SRegistryReader> intactReader;
     std::vector<double> theirs;
     ASSERT_NO_FATAL_FAILURE(decodeIntactFile(intact, intactInfo, intactReader, theirs));
-    ASSERT_TRUE(identify(damaged, info)) << "not identified";
-    std::string step;
-    std::unique_ptr<SRegistryReader> reader = openThroughRegistry(damaged, info, step);
-    ASSERT_NE(reader, nullptr) << step;
 
-    // Apple Lossless packets of 4,096 frames.
-    constexpr SInt64 kLostFrom = 4096 * kLost, kLostTo = kLostFrom + 4096;
-    CLogCapture log;
-    const SMPEGTimelineRead whole = sMPEGTimelineReadFrom(*reader, 0);
-    EXPECT_EQ(whole.mEnd, kMediaFileCouldNotReadAudioTrackError);
-    EXPECT_NE(log.take().find("lies past its end"), std::string::npos);
-    ASSERT_EQ(SInt64(whole.mSamples.size() / 2), kLostFrom);
-    EXPECT_TRUE(std::equal(whole.mSamples.begin(), whole.mSamples.end(), theirs.begin()));
-    for (SInt64 position : {kLostTo, kLostTo + 1000, SInt64(theirs.size() / 2) - 5000}) {
-        SCOPED_TRACE("from frame " + std::to_string(position));
-        const SMPEGTimelineRead read = sMPEGTimelineReadFrom(*reader, position);
-        EXPECT_EQ(read.mEnd, kEndOfDataError);
-        ASSERT_EQ(read.mSamples.size(), theirs.size() - size_t(position) * 2);
-        EXPECT_TRUE(std::equal(read.mSamples.begin(), read.mSamples.end(), theirs.begin() + position * 2));
+    for (bool lastPacketPastTheEnd : {false, true}) {
+        SCOPED_TRACE(lastPacketPastTheEnd ? "the last packet past the end too" : "the last packet there");
+        std::vector<UInt8> bytes = readFileBytes(intact);
+        const size_t stco = aacpackets::findBox(bytes, 0, bytes.size(), "moov/trak/mdia/minf/stbl/stco");
+        const size_t stsz = aacpackets::findBox(bytes, 0, bytes.size(), "moov/trak/mdia/minf/stbl/stsz");
+        ASSERT_NE(stco, std::string::npos);
+        ASSERT_NE(stsz, std::string::npos);
+        ASSERT_GT(aacpackets::be32At(bytes, stco + 12), 20u);
+        ASSERT_EQ(aacpackets::be32At(bytes, stsz + 12), 0u);
+        const UInt32 packets = aacpackets::be32At(bytes, stsz + 16);
+        constexpr UInt32 kLost = 10;
+        aacpackets::putBE32At(bytes, stco + 16 + 4 * kLost, UInt32(bytes.size() + 1000));
+        if (lastPacketPastTheEnd)
+            aacpackets::putBE32At(bytes, stsz + 20 + 4 * (packets - 1), UInt32(bytes.size() * 2));
+        writeFileBytes(damaged, bytes);
+
+        CFileMediaInfo info(nullptr);
+        ASSERT_TRUE(identify(damaged, info)) << "not identified";
+        std::string step;
+        std::unique_ptr<SRegistryReader> reader = openThroughRegistry(damaged, info, step);
+        ASSERT_NE(reader, nullptr) << step;
+
+        // Apple Lossless packets of 4,096 frames; a last packet past the end ends the audio before it.
+        constexpr SInt64 kLostFrom = 4096 * kLost, kLostTo = kLostFrom + 4096;
+        const size_t end =
+            lastPacketPastTheEnd ? std::min(theirs.size(), size_t(packets - 1) * 4096 * 2) : theirs.size();
+        CLogCapture log;
+        const SMPEGTimelineRead whole = sMPEGTimelineReadFrom(*reader, 0);
+        EXPECT_EQ(whole.mEnd, kMediaFileCouldNotReadAudioTrackError);
+        EXPECT_NE(log.take().find("lies past its end"), std::string::npos);
+        ASSERT_EQ(SInt64(whole.mSamples.size() / 2), kLostFrom);
+        EXPECT_TRUE(std::equal(whole.mSamples.begin(), whole.mSamples.end(), theirs.begin()));
+        for (SInt64 position : {kLostTo, kLostTo + 1000, SInt64(end / 2) - 5000}) {
+            SCOPED_TRACE("from frame " + std::to_string(position));
+            const SMPEGTimelineRead read = sMPEGTimelineReadFrom(*reader, position);
+            EXPECT_EQ(read.mEnd, kEndOfDataError);
+            ASSERT_EQ(read.mSamples.size(), end - size_t(position) * 2);
+            EXPECT_TRUE(
+                std::equal(read.mSamples.begin(), read.mSamples.end(), theirs.begin() + position * 2));
+        }
     }
 }

@@ -191,6 +191,36 @@ inline Bytes co64(const std::vector<UInt64>& offsets)
     return atom("co64", contents);
 }
 
+// A movie fragment of the track (ID 1) as a segmenter writes it: 'moof' with one run of the samples' stated
+// durations and sizes, its data counted from the 'moof', then the 'mdat' of the samples, each the packet.
+struct SFragmentSample
+{
+    UInt32 mDuration;
+    UInt32 mSize;
+};
+inline Bytes fragment(UInt32 sequence, const std::vector<SFragmentSample>& samples, const Bytes& packet)
+{
+    auto moofWith = [&](UInt32 dataOffset) {
+        // Sample durations and sizes present, and the data offset.
+        Bytes run = fullBox(0, 0x000301, {UInt32(samples.size()), dataOffset});
+        for (const SFragmentSample& sample : samples) {
+            put32(run, sample.mDuration);
+            put32(run, sample.mSize);
+        }
+        // The data's base is the 'moof'.
+        Bytes tfhd = atom("tfhd", fullBox(0, 0x020000, {1}));
+        return atom("moof",
+                    {atom("mfhd", fullBox(0, 0, {sequence})), atom("traf", {tfhd, atom("trun", run)})});
+    };
+    Bytes data;
+    for (const SFragmentSample& sample : samples) {
+        Bytes bytes = packet;
+        bytes.resize(sample.mSize, 0);
+        data.insert(data.end(), bytes.begin(), bytes.end());
+    }
+    return concat({moofWith(UInt32(moofWith(0).size() + 8)), atom("mdat", data)});
+}
+
 // An 'ilst' item atom holding one 'data' atom of the flags and value.
 inline Bytes item(const std::string& type, UInt32 flags, const Bytes& value)
 {

@@ -2,6 +2,7 @@
 // the 'ilst' items, and files whose tables promise more than they hold.
 #include "media/mp4/CMP4MediaFile.h"
 
+#include "../../AACFirstPacketFixtures.h"
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
 #include "MP4Fixtures.h"
@@ -373,6 +374,73 @@ TEST_F(MP4Reading, TablesThatPromiseMoreThanTheyHold)
     file.mStsz = stsz(1, {}, 4);
     file.mStsc = stsc({{1, 2}});
     EXPECT_EQ(prepare(file.build())->getCount(), 2u);
+}
+
+// A movie whose tables state packets they don't place, fragments after it: packets are named by one index
+// in the stated durations and in the packet table, so each fragment's packet takes the frames its decode
+// has, which a seek counts to find a position: a whole packet between the first and the last whatever it
+// states (rounded timestamps, a packet dropped from a copy, damage).
+TEST_F(MP4Reading, FragmentsAfterMovieTablesThatPlaceFewerPacketsTakeTheFramesTheyDecodeTo)
+{
+    const Bytes packet = aacpackets::silentPacket(2);
+    const UInt32 size = UInt32(packet.size());
+    struct SCase
+    {
+        const char* mName;
+        // The movie's table replaced, and the bytes it takes; none: the tables are whole.
+        Bytes SSoundFile::*mTable;
+        Bytes mBytes;
+        std::vector<UInt32> mFragmentDurations;
+        // The packet table's frames: the movie's packets placed, then the fragment's.
+        std::vector<UInt32> mFrames;
+    };
+    Bytes inflatedChunkRuns = stsc({{1, 4}});
+    inflatedChunkRuns[8 + 4] = 0x40;
+    const SCase cases[] = {
+        {"whole tables", nullptr, {}, {1024, 1, 388, 1024, 1024}, std::vector<UInt32>(9, 1024)},
+        {"no sample sizes",
+         &SSoundFile::mStsz,
+         atom("free", Bytes(12, 0)),
+         {1024, 1, 388, 1024, 1024},
+         std::vector<UInt32>(5, 1024)},
+        {"no chunk offsets",
+         &SSoundFile::mChunkOffsets,
+         atom("free", Bytes(8, 0)),
+         {1024, 1025, 1023, 0, 1024, 1024},
+         std::vector<UInt32>(6, 1024)},
+        {"chunk runs that promise more than they hold",
+         &SSoundFile::mStsc,
+         inflatedChunkRuns,
+         {1024, 1024, 4, 1024},
+         std::vector<UInt32>(4, 1024)},
+        // The one chunk holds two of the four packets stated.
+        {"chunks that end before the packets",
+         &SSoundFile::mStsc,
+         stsc({{1, 2}}),
+         {1024, 1025, 1023, 1024},
+         std::vector<UInt32>(6, 1024)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        SSoundFile file;
+        file.mStts = stts({{4, 1024}});
+        file.mStsz = stsz(size, {}, 4);
+        file.mMdat.clear();
+        for (int n = 0; n < 4; n++)
+            file.mMdat.insert(file.mMdat.end(), packet.begin(), packet.end());
+        if (c.mTable != nullptr)
+            file.*c.mTable = c.mBytes;
+        std::vector<SFragmentSample> samples;
+        for (UInt32 duration : c.mFragmentDurations)
+            samples.push_back(SFragmentSample{duration, size});
+        const TIArray<SAudioPacketLocationInfo>* packets =
+            prepare(concat({file.build(), fragment(1, samples, packet)}));
+        ASSERT_NE(packets, nullptr);
+        std::vector<UInt32> frames;
+        for (UInt32 index = 0; index < packets->getCount(); index++)
+            frames.push_back((*packets)[index].mFramesPerPacket);
+        EXPECT_EQ(frames, c.mFrames);
+    }
 }
 
 TEST_F(MP4Reading, NotAnMPEG4File)
