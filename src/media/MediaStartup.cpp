@@ -73,11 +73,13 @@ void sRegisterTagFamilies()
     registerSoundminerFamily();
 }
 
+} // namespace
+
 // Each format registers its file type with the start-up procedure that registers the rest of it. The
 // order is the system's file type table: it is the order of the registry's file type list, and with it the
 // order in which the formats' start-up procedures run and register their identifiers, extensions, readers
 // and writers (the order among identifiers of equal priority). A format joins at its own place.
-void sRegisterFileTypes()
+void registerMediaFileTypes()
 {
     registerAIFFFileType(); // 'AIFF' AIFF and AIFF-C
     // 'samr' AMR-NB
@@ -99,8 +101,6 @@ void sRegisterFileTypes()
     registerWAVEFileType(); // 'WAVE' WAVE and Broadcast WAVE
 }
 
-} // namespace
-
 void startupMediaLayer()
 {
     if (sStarted)
@@ -116,7 +116,7 @@ void startupMediaLayer()
     sRunStep("tag families", sRegisterTagFamilies);
 
     // 3. File types: each registers its type with its start-up procedure in the media file registry.
-    sRunStep("file types", sRegisterFileTypes);
+    sRunStep("file types", registerMediaFileTypes);
 
     // 4. The media file registry's start-up: runs the file types' start-up procedures (identifiers,
     //    extensions, readers, writers, codec lists), then installs what the library's metadata items ask of

@@ -10,5 +10,10 @@
 void startupMediaLayer();
 bool isMediaLayerStarted();
 
+// The list's file types step alone: each format's file type, with the start-up procedure that registers
+// the rest of it, in the media file registry. For tests that emptied the registry
+// (CMediaFileRegistry::resetForTesting) to fill it again as the start-up did, before its start-up.
+void registerMediaFileTypes();
+
 // The names of the steps the start-up ran, in the order it ran them (for tests).
 const std::vector<const char*>& getMediaStartupSteps();

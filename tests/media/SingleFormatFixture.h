@@ -1,9 +1,10 @@
-// A scratch folder with the media file registry holding one format alone (other tests of the program empty
-// it), for the tests that identify, read or write a format's files through the registry.
+// A scratch folder with the media file registry holding one format alone, for the tests that identify, read
+// or write a format's files through the registry; the whole registry again after each.
 #pragma once
 
 #include "../LogCapture.h"
 #include "../TemporaryFolder.h"
+#include "MediaFileRegistryRestore.h"
 #include "media/MediaStartup.h"
 #include "media/files/CMediaFileRegistry.h"
 
@@ -23,7 +24,7 @@ protected:
     }
     void TearDown() override
     {
-        CMediaFileRegistry::resetForTesting();
+        restoreMediaFileRegistry();
         CTestFolderFixture::TearDown();
     }
 

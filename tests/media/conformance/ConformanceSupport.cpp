@@ -1,16 +1,8 @@
 #include "ConformanceSupport.h"
 
+#include "../MediaFileRegistryRestore.h"
 #include "library/MediaFormatServices.h"
 #include "media/MediaFormatServicesInstall.h"
-#include "media/aiff/AIFFMediaFileRegistration.h"
-#include "media/amr/CAMR_NBMediaFile.h"
-#include "media/au/CAUMediaFile.h"
-#include "media/flac/CFLACMediaFile.h"
-#include "media/mp3/CMP3MediaFile.h"
-#include "media/mp4/CMP4MediaFile.h"
-#include "media/ogg/COggMediaFile.h"
-#include "media/sd2/CSD2MediaFile.h"
-#include "media/wave/WAVEMediaFileRegistration.h"
 
 namespace conformance {
 
@@ -25,19 +17,7 @@ void ensureMediaLayer()
         return;
     // The registry was emptied by another test of this program: the file types again, in the start-up's
     // order.
-    CMediaFileRegistry::resetForTesting();
-    registerAIFFFileType();
-    CMediaFileRegistry::registerFileType(kAMRNBFileType, CAMR_NBMediaFile::sStartupAMRNB, nullptr);
-    CMediaFileRegistry::registerFileType(kAUFileType, CAUMediaFile::sStartup, nullptr);
-    CFLACMediaFile::registerFileType();
-    CMP3MediaFile::registerFileType();
-    registerMP4FileType();
-    COggMediaFile::registerFileType();
-    CMediaFileRegistry::registerFileType(kMovieFileType, CAMR_NBMediaFile::sStartupMovie, nullptr);
-    CMediaFileRegistry::registerFileType(kSD2FileType, CSD2MediaFile::sStartup, nullptr);
-    registerWAVEFileType();
-    CLogCapture log;
-    CMediaFileRegistry::startup();
+    restoreMediaFileRegistry();
 }
 
 } // namespace conformance

@@ -8,6 +8,7 @@
 
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
+#include "../MediaFileRegistryRestore.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ protected:
     }
     void TearDown() override
     {
-        CMediaFileRegistry::resetForTesting();
+        restoreMediaFileRegistry();
         CTestFolderFixture::TearDown();
     }
 

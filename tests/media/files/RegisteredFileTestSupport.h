@@ -5,6 +5,7 @@
 
 #include "../../LogCapture.h"
 #include "../../TemporaryFolder.h"
+#include "../MediaFileRegistryRestore.h"
 #include "library/CFileMediaInfo.h"
 #include "library/CMediaFileMetadata.h"
 #include "media/CAudioData.h"
@@ -48,7 +49,8 @@ struct SIdentifiedFile
     CAudioTrackMediaInfo& track() const { return *mInfo->getAudioTrackMediaInfoAtIndex(0); }
 };
 
-// The media layer with only the file type that registerFileType registers.
+// The media layer with only the file type that registerFileType registers; every file type again after each
+// test.
 template <void (*registerFileType)()> class TRegisteredFileFixture : public CTestFolderFixture
 {
 protected:
@@ -64,7 +66,7 @@ protected:
     }
     void TearDown() override
     {
-        CMediaFileRegistry::resetForTesting();
+        restoreMediaFileRegistry();
         CTestFolderFixture::TearDown();
     }
 
