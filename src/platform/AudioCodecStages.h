@@ -113,6 +113,8 @@ private:
     bool mInputEnded = false;
     bool mFlushSent = false;
     bool mDrained = false;
+    // An Apple Lossless packet was sent and no frame has come of it yet.
+    bool mAwaitingFrame = false;
     std::string mErrorText;
 };
 

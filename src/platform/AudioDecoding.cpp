@@ -468,6 +468,7 @@ SInt32 CDecoderSource::sendNextPacket()
     // of, so the conversion stops here.
     if (result < 0)
         return decoderError(result);
+    mAwaitingFrame = (mSource.mFormatID == kAudioFormatAppleLossless);
     return kAudioConverterNoError;
 }
 
@@ -612,6 +613,7 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
         }
         int result = avcodec_receive_frame(mContext, mFrame);
         if (result == 0) {
+            mAwaitingFrame = false;
             // The rate of the first frame is the stream's: the resampler after this stage is made for it.
             if (!mRateKnown && (mFrame->sample_rate > 0)) {
                 mDecodedRate = mFrame->sample_rate;
@@ -626,6 +628,11 @@ SInt32 CDecoderSource::read(const SAudioInputSupplier& supplier, double* out, UI
         }
         if (result != AVERROR(EAGAIN))
             return decoderError(result);
+        // The Apple Lossless decoder holds nothing back: a packet it takes and makes no frame of (one whose
+        // elements end before a channel's) is damaged, and its frames, which the packet table and every
+        // seek count, would be missing from the audio without a word.
+        if (mAwaitingFrame)
+            return decoderError(AVERROR_INVALIDDATA);
         // The decoder wants more input.
         if (mNextPacket < mPacketCount) {
             SInt32 status = sendNextPacket();
@@ -669,6 +676,7 @@ void CDecoderSource::reset()
     mInputEnded = false;
     mFlushSent = false;
     mDrained = false;
+    mAwaitingFrame = false;
     mErrorText.clear();
 }
 

@@ -139,6 +139,10 @@ ResultCode CCoreAudioAudioCodecInternals::setUpForDecoding(const CAudioTrackMedi
         status = mConverter->setDecompressionCookie(cookie.getBytePtr(), cookie.getLength());
         if (status != kAudioConverterNoError) {
             LogErrorCode(makeOSStatusResultCode(status), CString("setting decompression magic cookie"));
+            // A converter left behind would decode with a configuration made up from the description
+            // (another frame length, other bits), which neither the packet table nor a seek counts with:
+            // the decode stops here, and every one after it, with the cookie's error.
+            mConverter.reset();
             return makeOSStatusResultCode(status);
         }
     }

@@ -482,6 +482,65 @@ TEST_F(CoreAudioAudioCodec, EndsAndFailures)
     EXPECT_EQ(data.getUsedByteCount(), 0u);
 }
 
+// Damaged Apple Lossless stops the decode with an error where the audio is lost, never with the end of the
+// data: a packet the decoder makes no frame of (its elements end before a channel's) would leave the frames
+// the packet table counts out of the audio, and a cookie the decoder refuses would leave a decode of a
+// configuration made up from the description, with other frame lengths than the packets', both unseen.
+TEST_F(CoreAudioAudioCodec, DamagedAppleLosslessIsAnErrorWhereTheAudioIsLost)
+{
+    struct SCase
+    {
+        const char* mName;
+        // The packet whose first element is made the end element; -1: none.
+        int mEmptiedPacket;
+        // Whether the cookie's bit depth is made 0.
+        bool mRefusedCookie;
+        // The whole packets before the loss: the audio delivered is at most theirs (the call that meets
+        // the loss delivers nothing).
+        size_t mPacketsBefore;
+    };
+    const SCase cases[] = {
+        {"a packet of the end element alone", 3, false, 3},
+        {"the first packet of the end element alone", 0, false, 0},
+        {"a cookie of bit depth 0", -1, true, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.mName);
+        CCodecStream stream;
+        makeALAC(stream);
+        ASSERT_GT(stream.mPackets.getCount(), 4u);
+        const UInt32 frames = stream.mPackets[0].mFramesPerPacket;
+        if (c.mEmptiedPacket >= 0)
+            stream.mBytes[size_t(stream.mPackets[UInt32(c.mEmptiedPacket)].mByteOffset)] = 0xE0;
+        if (c.mRefusedCookie) {
+            std::vector<UInt8> atom;
+            platform::SAppleLosslessConfiguration configuration;
+            ASSERT_TRUE(
+                platform::findAppleLosslessAtom(static_cast<const UInt8*>(stream.mCookie.getBytePtr()),
+                                                stream.mCookie.getLength(), atom, configuration));
+            // The 'alac' atom's header, then the frame length and the compatible version.
+            atom[12 + 5] = 0;
+            stream.mCookie = CData(atom.data(), UInt32(atom.size()));
+        }
+        CLogCapture quiet;
+        SDecoder decoder('alac', stream, 44100, 2);
+        std::vector<float> out;
+        ResultCode result = decoder.decodeAll(out);
+        (void)quiet.take();
+        EXPECT_NE(result, kNoError);
+        EXPECT_NE(result, kEndOfDataError);
+        EXPECT_LE(out.size(), c.mPacketsBefore * frames * 2);
+        // The cookie is refused again at every read, a read from a later position too.
+        if (c.mRefusedCookie) {
+            CAudioData data(4096);
+            result = decoder.mCodec.decode(&data, sSeekTo(SInt64(frames) * 2, 44100));
+            EXPECT_NE(result, kNoError);
+            EXPECT_NE(result, kEndOfDataError);
+            EXPECT_EQ(data.getUsedByteCount(), 0u);
+        }
+    }
+}
+
 // Without the MPEG scanner, the duration and bit rate come from the stream length for packets of a fixed
 // size; a format of variable packets can't be measured so.
 TEST_F(CoreAudioAudioCodec, MeasuresFixedSizePackets)
