@@ -381,8 +381,11 @@ void CPartsWalk::takePacketHead(UInt64 pageOffset, bool firstOnPage)
         }
     }
     std::optional<SFLACFrameHeader> header = readFLACFrameHeader(mHead);
+    // A packet of the audio that begins no frame (its bytes moved or damaged) holds none that can be read:
+    // the audio it held is lost, and the frame after it comes after the loss.
     if (!frame || !header) {
-        mFailed = true;
+        mLossPending = true;
+        mLossSeen = true;
         return;
     }
     mPacketFrame = makeFLACFrameUnit(pageOffset, *header);
