@@ -1,5 +1,7 @@
 #include "media/flac/OggFLACFramePackets.h"
 
+#include "media/flac/FLACFrameWalk.h"
+
 #include <ogg/ogg.h>
 
 #include <algorithm>
@@ -13,11 +15,6 @@ constexpr UInt8 kContinuedPacket = 0x01;
 // headers), a packet is no frame; and as many bytes are looked through for the rest of one.
 constexpr size_t kMostFrameBytes = size_t(4) << 20;
 constexpr UInt64 kMostBytesLookedThrough = UInt64(16) << 20;
-
-bool sIsFrameSync(const UInt8* bytes, size_t count)
-{
-    return (count >= 2) && (bytes[0] == 0xFF) && ((bytes[1] & 0xFE) == 0xF8);
-}
 
 UInt32 sLittle32(const UInt8* bytes)
 {
@@ -138,7 +135,7 @@ readOggFLACFramePackets(const FLACReadAtProc& readAt, UInt64 streamLength, UInt6
         if (!inPacket) {
             inPacket = true;
             // An empty packet begins no frame.
-            if (sIsFrameSync(first.mBody.data() + bodyAt, lacing))
+            if ((lacing >= 2) && isFLACFrameSync(first.mBody.data() + bodyAt))
                 packet.emplace();
         }
         if (packet)
